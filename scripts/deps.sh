@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, what the named parts of the build need and
+# the machine lacks: linux (default), windows, bench.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ libgtest-dev strace binutils)
+for part in "$@"; do
+  case "$part" in
+    linux) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest) ;;
+    bench) packages+=(hyperfine valgrind xxhash gnuplot-nox libbenchmark-dev) ;;
+    *) echo "deps.sh: unknown part '$part'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "deps.sh: installing ${missing[*]}" >&2
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,31 @@
+// Splitting of one Windows command line into arguments.
+#ifndef QUICKFP_COMMAND_LINE_H_
+#define QUICKFP_COMMAND_LINE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quickfp {
+
+/// Splits `line` into its arguments, argument 0 (the program) included: runs
+/// of codes 1 to 32 and empty `""` pairs before an argument are skipped,
+/// quotes group and are removed, a backslash is ordinary, and a NUL ends the
+/// line.
+template <class C>
+std::vector<std::basic_string<C>> SplitCommandLine(
+    std::basic_string_view<C> line);
+
+/// Returns argument `index` of `args`, or the empty text beyond the last one.
+template <class C>
+std::basic_string<C> ArgumentAt(const std::vector<std::basic_string<C>>& args,
+                                std::size_t index) {
+  return index < args.size() ? args[index] : std::basic_string<C>();
+}
+
+extern template std::vector<std::string> SplitCommandLine(std::string_view);
+extern template std::vector<std::wstring> SplitCommandLine(std::wstring_view);
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_COMMAND_LINE_H_

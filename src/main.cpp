@@ -1,0 +1,10 @@
+// quickfp: prints a cheap fingerprint of a file and its size.
+#include "driver.h"
+#include "output.h"
+#include "process.h"
+
+int main(int argc, char** argv) {
+  quickfp::StartUp();
+  quickfp::TextOutput out(quickfp::StandardOutputSink());
+  return quickfp::RunTool(argc, argv, out);
+}

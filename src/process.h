@@ -1,0 +1,32 @@
+// What the entry needs of the process: start-up, arguments, the module and
+// standard error.
+#ifndef QUICKFP_PROCESS_H_
+#define QUICKFP_PROCESS_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// Readies the process for the run: a closed pipe must not end it unreported.
+void StartUp();
+
+/// The command-line arguments, argument 0 (the program) first; `argc` and
+/// `argv` are main's, which a platform with one command line ignores.
+std::vector<NativeString> ProgramArguments(int argc, char** argv);
+
+/// The file name, without its directory, of the running executable.
+NativeString ModuleFileName();
+
+/// The offset of `address` from the start of the running executable's image.
+std::uint64_t ModuleOffset(const void* address);
+
+/// Writes `report` straight to the standard error handle, then CR LF in a
+/// second write; failures are ignored, as nothing is left to report them.
+void WriteStandardError(NativeStringView report);
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_PROCESS_H_

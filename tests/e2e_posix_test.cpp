@@ -1,0 +1,263 @@
+// End to end on POSIX: the built tool, its standard output bytes, its
+// standard error and its exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "spawn_posix.h"
+
+namespace quickfp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunOptions;
+using testing_support::RunQuickfp;
+using testing_support::RunResult;
+using testing_support::StdoutTo;
+using testing_support::ToolPath;
+
+constexpr uid_t kNobody = 65534;
+
+class ToolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quickfp-e2e-XXXXXX");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // Readable by the unprivileged user that some cases run as.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes `bytes` to a file `name` in the test's directory.
+  std::string File(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+std::string Report(const std::string& fingerprint, const std::string& size) {
+  return fingerprint + "\r\n" + size + "\r\n";
+}
+
+void ExpectSilent(const RunResult& result) {
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+// The failure report for `class_name` and `message`, the offset left open.
+void ExpectFailure(const RunResult& result, const std::string& class_name,
+                   const std::string& message) {
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(std::regex_match(
+      result.err, std::regex("Exception " + class_name +
+                             " in module quickfp at [0-9A-F]{16}\\.\r\n" +
+                             message + "\r\n\r\n")))
+      << result.err;
+}
+
+TEST_F(ToolTest, OtherCommandLinesAreSilent) {
+  const std::string file = File("a.bin", "0123456789");
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"-md5"},
+      {"-MD5", file},
+      {"--md5", file},
+      {"/md5", file},
+      {" -md5", file},
+      {"-md5 ", file},
+      {"x", "-md5", file},
+      {"-md5", ""},
+      {"-md5", " \t\r\n"},
+      {"-md5", (dir_ / "missing").string()},
+      {"-md5", dir_.string()},
+      {"-md5", (dir_ / "missing" / "a.bin").string()},
+      {"-md5", file + "/"},
+  };
+  for (const auto& args : lines) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ExpectSilent(RunQuickfp(args));
+  }
+}
+
+TEST_F(ToolTest, ReportsFilesOfEverySize) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string report;
+  };
+  std::string counting(40000, '\0');
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = char(i);
+  const std::vector<Case> cases = {
+      {"empty", "", Report("000", "0")},
+      {"nine", std::string(9, '\xFF'), Report("000", "9")},
+      {"ten", std::string(10, '\xFF'), Report("25500", "10")},
+      {"thirty", std::string(30, 'A'), Report("656565", "30")},
+      {"counting", counting, Report("139608139776139944", "40000")},
+      {"window", std::string(32765, '\xFF'),
+       Report("278460278460278460", "32765")},
+      {"past", std::string(100000, '\xFF'),
+       Report("278460278460278460", "100000")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunQuickfp({"-md5", File(c.name, c.bytes)});
+    EXPECT_EQ(result.out, c.report);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(ToolTest, TrimsThePathAndIgnoresFurtherArguments) {
+  const std::string file = File("a b.bin", std::string(10, '\x01'));
+  const std::string expected = Report("100", "10");
+  EXPECT_EQ(RunQuickfp({"-md5", "  " + file + " \t"}).out, expected);
+  EXPECT_EQ(RunQuickfp({"-md5", file, "more", "-md5"}).out, expected);
+  // Only control characters and spaces are trimmed.
+  ExpectSilent(RunQuickfp({"-md5", "\xC2\xA0" + file}));
+}
+
+TEST_F(ToolTest, ANameThatIsNotUtf8ReachesTheOpen) {
+  const std::string file = File("\xFF\xFE-latin1-\xE9.bin", "0123456789");
+  EXPECT_EQ(RunQuickfp({"-md5", file}).out, Report("5700", "10"));
+}
+
+TEST_F(ToolTest, ASparseFileGivesItsFullSize) {
+  const fs::path file = File("sparse", "");
+  fs::resize_file(file, 5ull << 30);
+  EXPECT_EQ(RunQuickfp({"-md5", file}).out, Report("000", "5368709120"));
+}
+
+TEST_F(ToolTest, LinksAreFollowed) {
+  const std::string file = File("target", std::string(10, '\x02'));
+  fs::create_symlink(file, dir_ / "to-file");
+  fs::create_directory(dir_ / "sub");
+  fs::create_directory_symlink(dir_ / "sub", dir_ / "to-dir");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  EXPECT_EQ(RunQuickfp({"-md5", dir_ / "to-file"}).out, Report("200", "10"));
+  ExpectSilent(RunQuickfp({"-md5", dir_ / "to-dir"}));
+  ExpectSilent(RunQuickfp({"-md5", dir_ / "dangling"}));
+}
+
+TEST_F(ToolTest, DevicesAndFifosNeverHang) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(RunQuickfp({"-md5", fifo}).out, Report("000", "0"));
+  EXPECT_EQ(RunQuickfp({"-md5", "/dev/null"}).out, Report("000", "0"));
+}
+
+TEST_F(ToolTest, AFileThatCannotBeReadGivesAnEmptyLineAndZero) {
+  const std::string file = File("secret", "0123456789");
+  fs::permissions(file, fs::perms::none);
+  fs::create_symlink(file, dir_ / "to-secret");
+  // Root reads everything: run as an unprivileged user, from a copy of the
+  // tool that that user can reach.
+  const fs::path tool = dir_ / "quickfp";
+  fs::copy_file(ToolPath(), tool);
+  RunOptions as_nobody;
+  as_nobody.uid = kNobody;
+  as_nobody.program = tool;
+  const RunResult result = RunQuickfp({"-md5", file}, as_nobody);
+  EXPECT_EQ(result.out, Report("", "0"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  // A link exists when its target does; the open is what fails.
+  EXPECT_EQ(RunQuickfp({"-md5", dir_ / "to-secret"}, as_nobody).out,
+            Report("", "0"));
+}
+
+TEST_F(ToolTest, ATerminalGetsTheSameBytes) {
+  RunOptions terminal;
+  terminal.stdout_to = StdoutTo::kTerminal;
+  const RunResult result =
+      RunQuickfp({"-md5", File("a", std::string(30, 'A'))}, terminal);
+  EXPECT_EQ(result.out, Report("656565", "30"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(ToolTest, OutputFailuresEndWithAReportAndStatusOne) {
+  const std::string file = File("a", std::string(30, 'A'));
+  struct Case {
+    StdoutTo stdout_to;
+    std::string message;
+  };
+  for (const Case& c : {Case{StdoutTo::kClosed, "I/O error 105\\."},
+                        Case{StdoutTo::kDevFull, "Disk full\\."},
+                        Case{StdoutTo::kClosedPipe, "I/O error 232\\."}}) {
+    SCOPED_TRACE(c.message);
+    RunOptions options;
+    options.stdout_to = c.stdout_to;
+    const RunResult result = RunQuickfp({"-md5", file}, options);
+    ExpectFailure(result, "EInOutError", c.message);
+  }
+  // A silent run writes nothing, so nothing can fail.
+  RunOptions closed;
+  closed.stdout_to = StdoutTo::kClosed;
+  ExpectSilent(RunQuickfp({"-md5"}, closed));
+}
+
+TEST_F(ToolTest, TheReportedOffsetNamesTheRaisingFunction) {
+  if (std::system("command -v addr2line >/dev/null") != 0) {
+    GTEST_SKIP() << "no addr2line";
+  }
+  RunOptions options;
+  options.stdout_to = StdoutTo::kDevFull;
+  const RunResult result = RunQuickfp({"-md5", File("a", "")}, options);
+  std::smatch offset;
+  ASSERT_TRUE(
+      std::regex_search(result.err, offset, std::regex("[0-9A-F]{16}")));
+  const fs::path names = dir_ / "names";
+  const std::string command = "addr2line -C -f -e '" + ToolPath() + "' 0x" +
+                              offset.str() + " > '" + names.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string function;
+  std::getline(std::ifstream(names), function);
+  EXPECT_EQ(function, "quickfp::TextOutput::Check()");
+}
+
+TEST_F(ToolTest, AFileOrPipeGetsOneWriteAndATerminalOnePerLine) {
+  if (std::system("command -v strace >/dev/null") != 0) {
+    GTEST_SKIP() << "no strace";
+  }
+  const std::string file = File("a", std::string(30, 'A'));
+  const fs::path trace = dir_ / "trace";
+  for (StdoutTo stdout_to : {StdoutTo::kPipe, StdoutTo::kTerminal}) {
+    RunOptions options;
+    options.stdout_to = stdout_to;
+    options.program = "/usr/bin/strace";
+    const RunResult result = RunQuickfp(
+        {"-qq", "-e", "trace=write", "-o", trace, ToolPath(), "-md5", file},
+        options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::ifstream lines(trace);
+    std::vector<std::string> writes;
+    for (std::string line; std::getline(lines, line);) {
+      writes.push_back(std::regex_replace(line, std::regex(" +"), " "));
+    }
+    if (stdout_to == StdoutTo::kPipe) {
+      EXPECT_EQ(writes, std::vector<std::string>{
+                            R"(write(1, "656565\r\n30\r\n", 12) = 12)"});
+    } else {
+      EXPECT_EQ(writes,
+                (std::vector<std::string>{R"(write(1, "656565\r\n", 8) = 8)",
+                                          R"(write(1, "30\r\n", 4) = 4)"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quickfp
