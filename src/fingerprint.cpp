@@ -25,7 +25,7 @@ WindowSums SumWindow(std::span<const std::uint8_t> window) {
 }
 
 std::string FingerprintText(const WindowSums& sums) {
-  std::array<char, 3 * 20> text;
+  std::array<char, 60> text;  // three 64-bit decimals
   char* end = text.data();
   for (std::uint64_t sum : {sums.s1, sums.s2, sums.s3}) {
     end = std::to_chars(end, text.data() + text.size(), sum).ptr;
