@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ libgtest-dev strace binutils)
 for part in "$@"; do
   case "$part" in
     linux) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
     bench) packages+=(hyperfine valgrind xxhash gnuplot-nox libbenchmark-dev) ;;
     *) echo "deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac

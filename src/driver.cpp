@@ -7,10 +7,10 @@
 #include <string>
 
 #include "command_line.h"
-#include "errors.h"
+#include "exceptions.h"
 #include "file_exists.h"
 #include "fingerprint.h"
-#include "process.h"
+#include "host_process.h"
 #include "report.h"
 #include "trim.h"
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "errors.h"
+#include "exceptions.h"
 #include "file_stream.h"
 
 namespace quickfp {

@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "errors.h"
+#include "exceptions.h"
 #include "file_stream.h"
 
 namespace quickfp {

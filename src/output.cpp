@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "errors.h"
+#include "exceptions.h"
 #include "messages.h"
 
 namespace quickfp {

@@ -12,6 +12,9 @@ namespace {
 struct SplitCase {
   std::string line;
   std::vector<std::string> args;
+  friend void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.line);
+  }
 };
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
@@ -52,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes above 0x7F are ordinary characters, not separators.
         SplitCase{"p \xC3\xA9t\xC3\xA9", {"p", "\xC3\xA9t\xC3\xA9"}},
         // The line ends at a NUL.
-        SplitCase{std::string("p a\0b c", 7), {"p", "a"}}));
+        SplitCase{std::string("p a\0b c", 7), {"p", "a"}}),
+    [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 TEST(SplitCommandLine, WorksOnWideText) {
   EXPECT_EQ(SplitCommandLine(std::wstring_view(L"p \"\u00E9 \u4E2D\" x")),

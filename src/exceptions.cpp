@@ -1,5 +1,5 @@
 // The failure classes of quickfp.
-#include "errors.h"
+#include "exceptions.h"
 
 #include <utility>
 

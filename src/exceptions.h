@@ -1,6 +1,6 @@
 // The failure classes of quickfp; the report names each by its class name.
-#ifndef QUICKFP_ERRORS_H_
-#define QUICKFP_ERRORS_H_
+#ifndef QUICKFP_EXCEPTIONS_H_
+#define QUICKFP_EXCEPTIONS_H_
 
 #include <exception>
 #include <string>
@@ -76,4 +76,4 @@ class EOutOfMemory : public Exception {
 
 }  // namespace quickfp
 
-#endif  // QUICKFP_ERRORS_H_
+#endif  // QUICKFP_EXCEPTIONS_H_

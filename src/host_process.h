@@ -1,7 +1,7 @@
 // What the entry needs of the process: start-up, arguments, the module and
 // standard error.
-#ifndef QUICKFP_PROCESS_H_
-#define QUICKFP_PROCESS_H_
+#ifndef QUICKFP_HOST_PROCESS_H_
+#define QUICKFP_HOST_PROCESS_H_
 
 #include <cstdint>
 #include <vector>
@@ -29,4 +29,4 @@ void WriteStandardError(NativeStringView report);
 
 }  // namespace quickfp
 
-#endif  // QUICKFP_PROCESS_H_
+#endif  // QUICKFP_HOST_PROCESS_H_

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "process.h"
+#include "host_process.h"
 
 // The linker's symbol for the first byte of the executable's image.
 extern "C" const char __ehdr_start[];  // NOLINT(bugprone-reserved-identifier)

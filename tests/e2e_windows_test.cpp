@@ -1,0 +1,196 @@
+// End to end on Windows: quickfp.exe started with raw command lines, its
+// standard output bytes, its standard error and its exit code.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "spawn_windows.h"
+
+namespace quickfp {
+namespace {
+
+using testing_support::RunCommandLine;
+using testing_support::RunResult;
+using testing_support::StdoutTo;
+using testing_support::ToolPath;
+
+std::string Narrow(const std::wstring& text) {
+  return std::string(text.begin(), text.end());  // for messages only
+}
+
+class WindowsToolTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
+    dir_ = std::wstring(temp) + L"quickfp-e2e-" +
+           std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(::GetTickCount64());
+    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    for (const std::wstring& file : files_) ::DeleteFileW(file.c_str());
+    ::RemoveDirectoryW(dir_.c_str());
+  }
+
+  // Writes `bytes` to `name` in the test's folder and returns its path.
+  std::wstring File(const std::wstring& name, const std::string& bytes) {
+    const std::wstring path = dir_ + L"\\" + name;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                nullptr);
+    ::CloseHandle(file);
+    files_.push_back(path);
+    return path;
+  }
+
+  std::wstring dir_;
+  std::vector<std::wstring> files_;
+};
+
+const std::string kReport = "656565\r\n30\r\n";
+const std::string kThirtyA(30, 'A');
+
+TEST_F(WindowsToolTest, SplitsTheCommandLineAsWindowsParentsWriteIt) {
+  const std::wstring file = File(L"a.bin", kThirtyA);
+  File(L"a b.bin", kThirtyA);
+  const std::wstring tool = ToolPath();
+  const std::wstring d = dir_;
+  struct Case {
+    std::wstring line;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {tool + L" -md5 " + file, kReport},
+      {L"\"" + tool + L"\" -md5 " + file, kReport},
+      {L"\"C:\\Program Files\\quickfp\\quickfp.exe\" -md5 " + file, kReport},
+      {L"quickfp\t-md5\t" + file + L"\t", kReport},
+      {L"quickfp \"-md5\" \"" + file + L"\"", kReport},
+      {L"quickfp -\"md\"5 " + d + L"\\a.\"b\"in", kReport},
+      {L"quickfp \"\" -md5 \"\" \"\"\"\" " + file, kReport},
+      {L"\"\" quickfp -md5 " + file, kReport},
+      {L"quickfp -md5 \"   " + file + L"  \"", kReport},
+      {L"quickfp -md5 \"" + d + L"\\a b.bin", kReport},
+      {L"quickfp -md5 " + d + L"\\a\" \"b.bin", kReport},
+      {L"quickfp -md5 " + file + L" extra \"more args\" -md5", kReport},
+      // Silent: no request, a switch that differs, no usable path.
+      {L"quickfp", ""},
+      {L"quickfp -md5", ""},
+      {L"quickfp -MD5 " + file, ""},
+      {L"quickfp /md5 " + file, ""},
+      {L"quickfp --md5 " + file, ""},
+      {L"quickfp \" -md5\" " + file, ""},
+      {L"quickfp x -md5 " + file, ""},
+      {L"quickfp -md5 \"\"", ""},
+      {L"quickfp -md5 \"  \t \"", ""},
+      {L"quickfp -md5 " + d, ""},
+      {L"quickfp -md5 " + d + L"\\missing.bin", ""},
+      {L"quickfp -md5 " + d + L"\\no\\such\\a.bin", ""},
+      {L"quickfp -md5 " + d + L"\\a*.bin", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.line));
+    const RunResult result = RunCommandLine(c.line);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(WindowsToolTest, ANameInAnyScriptReachesTheOpen) {
+  const std::wstring file =
+      File(L"\u00E9t\u00E9-\u4E2D\u6587-\u0416-\U0001F600.bin", kThirtyA);
+  EXPECT_EQ(RunCommandLine(L"quickfp -md5 \"" + file + L"\"").out, kReport);
+}
+
+TEST_F(WindowsToolTest, AFileLockedWithoutSharingGivesAnEmptyLineAndZero) {
+  const std::wstring file = File(L"locked.bin", kThirtyA);
+  HANDLE lock = ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  const RunResult result = RunCommandLine(L"quickfp -md5 " + file);
+  ::CloseHandle(lock);
+  EXPECT_EQ(result.out, "\r\n0\r\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(WindowsToolTest, ASparseFileGivesItsFullSize) {
+  const std::wstring file = File(L"sparse.bin", "");
+  HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  DWORD unused = 0;
+  // Where the file system has no sparse files, the size is all that counts.
+  ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused,
+                    nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = 5LL << 30;
+  ASSERT_TRUE(::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(::SetEndOfFile(handle));
+  ::CloseHandle(handle);
+  EXPECT_EQ(RunCommandLine(L"quickfp -md5 " + file).out,
+            "000\r\n5368709120\r\n");
+}
+
+TEST_F(WindowsToolTest, NoStandardOutputHandleEndsWithAReport) {
+  const std::wstring file = File(L"a.bin", kThirtyA);
+  const RunResult result =
+      RunCommandLine(L"quickfp -md5 " + file, StdoutTo::kNoHandle);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(std::regex_match(
+      result.err, std::regex("Exception EInOutError in module quickfp\\.exe at "
+                             "[0-9A-F]{16}\\.\r\nI/O error 105\\.\r\n\r\n")))
+      << result.err;
+  // Nothing to write, nothing to fail.
+  const RunResult silent = RunCommandLine(L"quickfp -md5", StdoutTo::kNoHandle);
+  EXPECT_EQ(silent.err, "");
+  EXPECT_EQ(silent.status, 0);
+}
+
+TEST(WindowsExecutable, CarriesItsVersionAndManifest) {
+  const std::wstring tool = ToolPath();
+  DWORD unused = 0;
+  std::vector<char> info(::GetFileVersionInfoSizeW(tool.c_str(), &unused));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(::GetFileVersionInfoW(
+      tool.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  const auto text = [&](const wchar_t* key) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring path =
+        L"\\StringFileInfo\\040904B0\\" + std::wstring(key);
+    if (!::VerQueryValueW(info.data(), path.c_str(), &value, &length)) {
+      return std::wstring();
+    }
+    return std::wstring(static_cast<const wchar_t*>(value));
+  };
+  EXPECT_EQ(text(L"ProductName"), L"quickfp");
+  EXPECT_EQ(text(L"ProductVersion"), L"" QUICKFP_VERSION);
+  EXPECT_EQ(text(L"OriginalFilename"), L"quickfp.exe");
+
+  HMODULE image =
+      ::LoadLibraryExW(tool.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  HRSRC found =
+      ::FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(
+      static_cast<const char*>(::LockResource(::LoadResource(image, found))),
+      ::SizeofResource(image, found));
+  ::FreeLibrary(image);
+  EXPECT_NE(manifest.find("<longPathAware"), std::string::npos);
+  EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos);
+  EXPECT_NE(manifest.find("8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace quickfp
