@@ -9,10 +9,11 @@ cmake --workflow --preset release
 
 # One Wine prefix and one server for the whole Windows suite.
 export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all
-# Make the prefix and start its services with no descriptor of ours (a
-# service that inherits a test's pipe keeps CTest waiting for its end), then
-# keep that server for the run.
-wineboot -i </dev/null >/dev/null 2>&1
-trap 'wineserver -k || true' EXIT
+# A persistent server first, then the prefix and its services, all with no
+# descriptor of ours: a service that inherits a test's pipe keeps CTest
+# waiting for its end.
+mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
+trap 'wineserver -k || true' EXIT
+wineboot -i </dev/null >/dev/null 2>&1
 cmake --workflow --preset windows
