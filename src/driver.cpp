@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "command_line.h"
 #include "exceptions.h"
 #include "file_exists.h"
 #include "fingerprint.h"
@@ -38,10 +37,11 @@ int ReportFailure(TextOutput& out, const char* class_name,
 void PrintFingerprint(NativeStringView argument, TextOutput& out) {
   const NativeStringView trimmed = Trim(argument);
   if (trimmed.empty()) return;
-  const std::filesystem::path path(trimmed);
-  if (!FileExists(path)) return;
+  // The OS takes NUL-terminated text; a path object would only add parsing.
+  const NativeString path(trimmed);
+  if (!FileExists(path.c_str())) return;
   std::int64_t size = 0;
-  const std::string fingerprint = FileFingerprint(path, size);
+  const std::string fingerprint = FileFingerprint(path.c_str(), size);
   out.WriteLine(fingerprint);
   out.Check();
   out.WriteLine(Decimal(size));
@@ -50,10 +50,9 @@ void PrintFingerprint(NativeStringView argument, TextOutput& out) {
 
 int RunTool(int argc, char** argv, TextOutput& out) {
   try {
-    const std::vector<NativeString> args = ProgramArguments(argc, argv);
-    if (EqualsAscii(NativeStringView(ArgumentAt(args, 1)), kReportSwitch)) {
-      PrintFingerprint(ArgumentAt(args, 2), out);
-    }
+    const ProgramArguments args(argc, argv);
+    if (EqualsAscii(args.At(1), kReportSwitch))
+      PrintFingerprint(args.At(2), out);
     // A file or a pipe is written only now: a failure here must not pass
     // for a success.
     out.Flush();

@@ -2,13 +2,13 @@
 #ifndef QUICKFP_FILE_EXISTS_H_
 #define QUICKFP_FILE_EXISTS_H_
 
-#include <filesystem>
+#include "native_text.h"
 
 namespace quickfp {
 
-/// True when `path` names an existing entry, links followed, that is not a
-/// directory.
-bool FileExists(const std::filesystem::path& path);
+/// True when the NUL-terminated `path` names an existing entry, links followed,
+/// that is not a directory.
+bool FileExists(const NativeChar* path);
 
 }  // namespace quickfp
 

@@ -5,9 +5,9 @@
 
 namespace quickfp {
 
-bool FileExists(const std::filesystem::path& path) {
+bool FileExists(const NativeChar* path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace quickfp

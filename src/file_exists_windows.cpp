@@ -19,8 +19,7 @@ bool FoundAndNoDirectory(const wchar_t* name) {
 
 }  // namespace
 
-bool FileExists(const std::filesystem::path& path) {
-  const wchar_t* name = path.c_str();
+bool FileExists(const NativeChar* name) {
   const DWORD attributes = ::GetFileAttributesW(name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();

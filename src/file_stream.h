@@ -4,15 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+
+#include "native_text.h"
 
 namespace quickfp {
 
 /// An open file, read from its start; closed when the object goes.
 class FileStream {
  public:
-  /// Opens the existing file at `path` for reading; throws EFOpenError.
-  explicit FileStream(const std::filesystem::path& path);
+  /// Opens the existing file at the NUL-terminated `path` for reading;
+  /// throws EFOpenError.
+  explicit FileStream(const NativeChar* path);
   ~FileStream();
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;

@@ -10,10 +10,9 @@
 
 namespace quickfp {
 
-FileStream::FileStream(const std::filesystem::path& path) {
+FileStream::FileStream(const NativeChar* path) {
   // Never wait for a FIFO's writer or take a terminal as controlling one.
-  const int fd =
-      ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EFOpenError(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -35,6 +35,11 @@ std::string FingerprintText(const WindowSums& sums) {
 
 std::string FileFingerprint(const std::filesystem::path& path,
                             std::int64_t& size) {
+  return FileFingerprint(path.c_str(), size);
+}
+
+std::string FileFingerprint(const std::filesystem::path::value_type* path,
+                            std::int64_t& size) {
   std::array<std::uint8_t, SampleWindow> window;
   std::size_t n = 0;
   try {

@@ -36,6 +36,11 @@ std::string FingerprintText(const WindowSums& sums);
 std::string FileFingerprint(const std::filesystem::path& path,
                             std::int64_t& size);
 
+/// FileFingerprint for the NUL-terminated native text `path`, which needs no
+/// path object.
+std::string FileFingerprint(const std::filesystem::path::value_type* path,
+                            std::int64_t& size);
+
 }  // namespace quickfp
 
 #endif  // QUICKFP_FINGERPRINT_H_

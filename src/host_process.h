@@ -13,9 +13,20 @@ namespace quickfp {
 /// Readies the process for the run: a closed pipe must not end it unreported.
 void StartUp();
 
-/// The command-line arguments, argument 0 (the program) first; `argc` and
-/// `argv` are main's, which a platform with one command line ignores.
-std::vector<NativeString> ProgramArguments(int argc, char** argv);
+/// The command-line arguments, argument 0 (the program) first.
+class ProgramArguments {
+ public:
+  /// The process's arguments; `argc` and `argv` are main's, which a platform
+  /// that hands over one command line ignores.
+  ProgramArguments(int argc, char** argv);
+  /// Argument `index`, or the empty text beyond the last one.
+  [[nodiscard]] NativeStringView At(std::size_t index) const;
+
+ private:
+  int argc_;
+  char** argv_;
+  std::vector<NativeString> split_;  // where the command line is split here
+};
 
 /// The file name, without its directory, of the running executable.
 NativeString ModuleFileName();

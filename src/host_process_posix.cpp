@@ -28,8 +28,11 @@ void WriteAll(int fd, std::string_view bytes) {
 
 void StartUp() { ::signal(SIGPIPE, SIG_IGN); }
 
-std::vector<NativeString> ProgramArguments(int argc, char** argv) {
-  return std::vector<NativeString>(argv, argv + argc);
+ProgramArguments::ProgramArguments(int argc, char** argv)
+    : argc_(argc), argv_(argv) {}
+
+NativeStringView ProgramArguments::At(std::size_t index) const {
+  return index < static_cast<std::size_t>(argc_) ? argv_[index] : "";
 }
 
 NativeString ModuleFileName() {

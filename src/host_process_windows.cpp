@@ -27,8 +27,13 @@ void WriteAll(HANDLE handle, std::string_view bytes) {
 
 void StartUp() {}
 
-std::vector<NativeString> ProgramArguments(int /*argc*/, char** /*argv*/) {
-  return SplitCommandLine(std::wstring_view(::GetCommandLineW()));
+ProgramArguments::ProgramArguments(int argc, char** argv)
+    : argc_(argc),
+      argv_(argv),
+      split_(SplitCommandLine(std::wstring_view(::GetCommandLineW()))) {}
+
+NativeStringView ProgramArguments::At(std::size_t index) const {
+  return index < split_.size() ? NativeStringView(split_[index]) : L"";
 }
 
 NativeString ModuleFileName() {
