@@ -16,13 +16,6 @@ template <class C>
 std::vector<std::basic_string<C>> SplitCommandLine(
     std::basic_string_view<C> line);
 
-/// Returns argument `index` of `args`, or the empty text beyond the last one.
-template <class C>
-std::basic_string<C> ArgumentAt(const std::vector<std::basic_string<C>>& args,
-                                std::size_t index) {
-  return index < args.size() ? args[index] : std::basic_string<C>();
-}
-
 extern template std::vector<std::string> SplitCommandLine(std::string_view);
 extern template std::vector<std::wstring> SplitCommandLine(std::wstring_view);
 

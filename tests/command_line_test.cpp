@@ -63,12 +63,5 @@ TEST(SplitCommandLine, WorksOnWideText) {
             (std::vector<std::wstring>{L"p", L"\u00E9 \u4E2D", L"x"}));
 }
 
-TEST(ArgumentAt, IsEmptyBeyondTheLast) {
-  const std::vector<std::string> args{"p", "-md5"};
-  EXPECT_EQ(ArgumentAt(args, 1), "-md5");
-  EXPECT_EQ(ArgumentAt(args, 2), "");
-  EXPECT_EQ(ArgumentAt(std::vector<std::string>{}, 0), "");
-}
-
 }  // namespace
 }  // namespace quickfp
