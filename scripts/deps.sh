@@ -8,7 +8,7 @@ for part in "$@"; do
   case "$part" in
     linux) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
-    bench) packages+=(hyperfine valgrind xxhash gnuplot-nox libbenchmark-dev) ;;
+    bench) packages+=(hyperfine valgrind xxhash b3sum gnuplot-nox libbenchmark-dev python3) ;;
     *) echo "deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Benchmarks whole runs of quickfp against digest tools and against the floor
+# program, over files from 0 B to 64 GiB, and writes bench/results.md and
+# bench/results.png. Usage: bench/run.sh [DATA_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/deps.sh linux bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+
+data=${1:-$root/build/bench-data}
+raw=$root/build/bench-raw
+mkdir -p "$data" "$raw"
+rm -f "$raw"/*
+
+# Real data up to 1 GiB (made once, then reused), and a sparse 64 GiB file.
+make_file() {  # NAME BYTES
+  local path=$data/$1
+  if [ ! -f "$path" ] || [ "$(stat -c %s "$path")" -ne "$2" ]; then
+    head -c "$2" /dev/urandom >"$path"
+  fi
+}
+make_file 0B 0
+make_file 40KB 40000
+make_file 1MiB 1048576
+make_file 1GiB 1073741824
+truncate -s 0 "$data/64GiB" && truncate -s 64G "$data/64GiB"
+cat "$data/1GiB" "$data/1MiB" "$data/40KB" >/dev/null  # warm the page cache
+
+quickfp=$root/build/bench/quickfp
+floor=$root/build/bench/bench/quickfp_floor
+sizes=(0B 40KB 1MiB 1GiB 64GiB)
+peers=(md5sum cksum xxhsum b3sum)
+
+# Wall time. quickfp and the floor cost well under a millisecond: many runs.
+for size in "${sizes[@]}"; do
+  file=$data/$size
+  hyperfine -N --style none --warmup 50 --runs 1000 \
+    --export-json "$raw/wall-own-$size.json" \
+    -n quickfp "$quickfp -md5 $file" -n floor "$floor -md5 $file" >/dev/null
+  # The digests read the whole file: a 64 GiB run would take minutes each.
+  [ "$size" = 64GiB ] && continue
+  case $size in 1GiB) runs=(--warmup 1 --runs 5) ;; *) runs=(--warmup 20 --runs 200) ;; esac
+  args=()
+  for peer in "${peers[@]}"; do args+=(-n "$peer" "$peer $file"); done
+  hyperfine -N --style none "${runs[@]}" --export-json "$raw/wall-peers-$size.json" \
+    "${args[@]}" >/dev/null
+done
+
+# Instructions per run, which machine load does not change.
+instructions() {  # NAME SIZE COMMAND...
+  local name=$1 size=$2
+  shift 2
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk -v n="$name" -v s="$size" '/Collected :/ {print n "\t" s "\t" $NF}' >>"$raw/instructions.tsv"
+}
+for size in "${sizes[@]}"; do
+  file=$data/$size
+  instructions quickfp "$size" "$quickfp" -md5 "$file"
+  instructions floor "$size" "$floor" -md5 "$file"
+  case $size in 1GiB | 64GiB) continue ;; esac  # too slow under valgrind
+  for peer in "${peers[@]}"; do instructions "$peer" "$size" "$(command -v "$peer")" "$file"; done
+done
+instructions true - /bin/true
+
+# System calls per run.
+for name in quickfp floor; do
+  binary=$quickfp
+  [ $name = floor ] && binary=$floor
+  for size in "${sizes[@]}"; do
+    strace -f -c -o "$raw/strace.out" "$binary" -md5 "$data/$size" >/dev/null
+    awk -v n=$name -v s="$size" '$NF == "total" {print n "\t" s "\t" $4}' \
+      "$raw/strace.out" >>"$raw/syscalls.tsv"
+  done
+done
+
+# In-process: where a run's time goes.
+"$root/build/bench/bench/quickfp_bench" --benchmark_format=json >"$raw/inprocess.json" 2>/dev/null
+
+python3 bench/report.py "$raw" bench/results.md bench/results.dat
+gnuplot bench/plot.gp
+# The README shows the latest table.
+python3 - <<'PY'
+import pathlib, re
+readme = pathlib.Path("README.md")
+table = pathlib.Path("bench/results.md").read_text()
+text = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
+              lambda m: m.group(1) + table + "\n" + m.group(2),
+              readme.read_text(), flags=re.S)
+readme.write_text(text)
+PY
+cat bench/results.md
