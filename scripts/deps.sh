@@ -3,7 +3,7 @@
 # the machine lacks: linux (default), windows, bench.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev strace binutils)
+packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libclang-rt-14-dev)
 for part in "$@"; do
   case "$part" in
     linux) ;;

@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Builds quickfp for Linux and for Windows and runs both test suites, the
-# Windows one under Wine, installing what the machine lacks.
+# Builds quickfp for Linux and for Windows and runs every suite: the release
+# build, the sanitizer build, the whole Linux suite under valgrind, the
+# Windows build under Wine, and each fuzzer for a bounded time. Installs what
+# the machine lacks. Usage: scripts/test.sh [FUZZ_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+fuzz_seconds=${1:-30}
 
 scripts/deps.sh linux windows
 cmake --workflow --preset release
+cmake --workflow --preset sanitize
+cmake --workflow --preset memcheck
 
-# One Wine prefix and one server for the whole Windows suite.
+# One Wine prefix and one server for the whole Windows suite: a persistent
+# server first, then the prefix and its services, all with no descriptor of
+# ours, since a service that inherits a test's pipe keeps CTest waiting.
 export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all
-# A persistent server first, then the prefix and its services, all with no
-# descriptor of ours: a service that inherits a test's pipe keeps CTest
-# waiting for its end.
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k || true' EXIT
 wineboot -i </dev/null >/dev/null 2>&1
 cmake --workflow --preset windows
+
+fuzz/run.sh "$fuzz_seconds"

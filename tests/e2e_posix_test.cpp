@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "reference_fingerprint.h"
 #include "spawn_posix.h"
 
 namespace quickfp {
@@ -48,6 +52,12 @@ class ToolTest : public testing::Test {
 
   fs::path dir_;
 };
+
+// How many runs a repeated case makes: fewer when each run of the tool goes
+// through a slow wrapper such as valgrind.
+int Runs(int native, int wrapped) {
+  return testing_support::ToolWrapper().empty() ? native : wrapped;
+}
 
 std::string Report(const std::string& fingerprint, const std::string& size) {
   return fingerprint + "\r\n" + size + "\r\n";
@@ -195,9 +205,11 @@ TEST_F(ToolTest, OutputFailuresEndWithAReportAndStatusOne) {
     StdoutTo stdout_to;
     std::string message;
   };
+  // EIO is errno 5, which is not the table's 5: it reads as its number.
   for (const Case& c : {Case{StdoutTo::kClosed, "I/O error 105\\."},
                         Case{StdoutTo::kDevFull, "Disk full\\."},
-                        Case{StdoutTo::kClosedPipe, "I/O error 232\\."}}) {
+                        Case{StdoutTo::kClosedPipe, "I/O error 232\\."},
+                        Case{StdoutTo::kHungUpTerminal, "I/O error 5\\."}}) {
     SCOPED_TRACE(c.message);
     RunOptions options;
     options.stdout_to = c.stdout_to;
@@ -229,33 +241,160 @@ TEST_F(ToolTest, TheReportedOffsetNamesTheRaisingFunction) {
   EXPECT_EQ(function, "quickfp::TextOutput::Check()");
 }
 
-TEST_F(ToolTest, AFileOrPipeGetsOneWriteAndATerminalOnePerLine) {
-  if (std::system("command -v strace >/dev/null") != 0) {
-    GTEST_SKIP() << "no strace";
+TEST_F(ToolTest, AFileShorterThanItsSizeEndsWithAReadError) {
+  // The kernel's attribute files promise a page and hold a line.
+  std::string attribute;
+  for (const char* candidate :
+       {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum",
+        "/sys/devices/system/cpu/possible"}) {
+    struct stat st {};
+    if (::stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        ::access(candidate, R_OK) == 0) {
+      attribute = candidate;
+      break;
+    }
   }
-  const std::string file = File("a", std::string(30, 'A'));
-  const fs::path trace = dir_ / "trace";
-  for (StdoutTo stdout_to : {StdoutTo::kPipe, StdoutTo::kTerminal}) {
-    RunOptions options;
-    options.stdout_to = stdout_to;
-    options.program = "/usr/bin/strace";
-    const RunResult result = RunQuickfp(
-        {"-qq", "-e", "trace=write", "-o", trace, ToolPath(), "-md5", file},
-        options);
-    ASSERT_EQ(result.status, 0) << result.err;
-    std::ifstream lines(trace);
-    std::vector<std::string> writes;
-    for (std::string line; std::getline(lines, line);) {
-      writes.push_back(std::regex_replace(line, std::regex(" +"), " "));
+  if (attribute.empty()) GTEST_SKIP() << "no sysfs attribute file here";
+  const RunResult result = RunQuickfp({"-md5", attribute});
+  EXPECT_EQ(result.out, "");
+  ExpectFailure(result, "EReadError", "Stream read error\\.");
+}
+
+TEST_F(ToolTest, AFileChangingUnderTheRunNeverCrashesIt) {
+  // While the tool runs again and again, the file is removed, replaced by a
+  // directory, rewritten and truncated: every run must end in one of the
+  // outcomes the tool defines.
+  const fs::path path = dir_ / "moving";
+  const std::string bytes(40000, '\x07');
+  std::atomic<bool> done{false};
+  std::thread mutator([&] {
+    for (unsigned round = 0; !done; ++round) {
+      std::error_code ignored;
+      switch (round % 4) {
+        case 0:
+          std::ofstream(path, std::ios::binary) << bytes;
+          break;
+        case 1:
+          fs::resize_file(path, round % 7 * 1000, ignored);
+          break;
+        case 2:
+          fs::remove(path, ignored);
+          fs::create_directory(path, ignored);
+          break;
+        case 3:
+          fs::remove_all(path, ignored);
+          break;
+      }
     }
-    if (stdout_to == StdoutTo::kPipe) {
-      EXPECT_EQ(writes, std::vector<std::string>{
-                            R"(write(1, "656565\r\n30\r\n", 12) = 12)"});
+  });
+  const std::regex read_error(
+      "Exception EReadError in module quickfp at [0-9A-F]{16}\\.\r\n"
+      "Stream read error\\.\r\n\r\n");
+  const std::regex report("(\\d{3,18})?\r\n\\d+\r\n");
+  int reported = 0;
+  for (int run = 0, runs = Runs(300, 30); run < runs; ++run) {
+    const RunResult result = RunQuickfp({"-md5", path});
+    SCOPED_TRACE(result.out + result.err);
+    if (result.status == 1) {
+      EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(std::regex_match(result.err, read_error));
     } else {
-      EXPECT_EQ(writes,
-                (std::vector<std::string>{R"(write(1, "656565\r\n", 8) = 8)",
-                                          R"(write(1, "30\r\n", 4) = 4)"}));
+      ASSERT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(result.out.empty() || std::regex_match(result.out, report));
+      reported += !result.out.empty();
     }
+  }
+  done = true;
+  mutator.join();
+  EXPECT_GT(reported, 0);
+}
+
+TEST_F(ToolTest, RandomFilesMatchTheReference) {
+  std::uint64_t state = 0x9F45AC0E;
+  for (int i = 0, files = Runs(150, 20); i < files; ++i) {
+    const std::size_t size = static_cast<std::size_t>(state >> 33) % 100001;
+    const std::string bytes = testing_support::RandomBytes(state, size);
+    const RunResult result = RunQuickfp({"-md5", File("random", bytes)});
+    ASSERT_EQ(result.out, testing_support::ReferenceReport(bytes))
+        << "file " << i << " of " << size << " bytes";
+    ASSERT_EQ(result.status, 0);
+  }
+}
+
+// Runs the tool under strace, tracing `calls`; returns the lines of writes to
+// standard output, of closes and of calls naming the last argument, with runs
+// of spaces folded.
+std::vector<std::string> Trace(const std::vector<std::string>& args,
+                               const std::string& calls, StdoutTo stdout_to,
+                               const fs::path& trace) {
+  RunOptions options;
+  options.stdout_to = stdout_to;
+  options.program = "strace";
+  options.wrapped = false;
+  options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under ptrace
+  std::vector<std::string> strace_args = {"-qq", "-e",  "trace=" + calls,
+                                          "-o",  trace, ToolPath()};
+  strace_args.insert(strace_args.end(), args.begin(), args.end());
+  const RunResult result = RunQuickfp(strace_args, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  std::ifstream lines(trace);
+  std::vector<std::string> traced;
+  for (std::string line; std::getline(lines, line);) {
+    // Only the tool's own calls: a sanitizer's runtime makes some of its own.
+    if (line.starts_with("write(1,") || line.starts_with("close(") ||
+        line.find('"' + args.back() + '"') != std::string::npos) {
+      traced.push_back(std::regex_replace(line, std::regex(" +"), " "));
+    }
+  }
+  return traced;
+}
+
+class TracedToolTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    if (!testing_support::ToolWrapper().empty()) {
+      GTEST_SKIP() << "the tool runs under a wrapper";
+    }
+    if (std::system("command -v strace >/dev/null") != 0) {
+      GTEST_SKIP() << "no strace";
+    }
+    ToolTest::SetUp();
+  }
+};
+
+TEST_F(TracedToolTest, AFileOrPipeGetsOneWriteAndATerminalOnePerLine) {
+  const std::string file = File("a", std::string(30, 'A'));
+  EXPECT_EQ(
+      Trace({"-md5", file}, "write", StdoutTo::kPipe, dir_ / "trace"),
+      std::vector<std::string>{R"(write(1, "656565\r\n30\r\n", 12) = 12)"});
+  EXPECT_EQ(Trace({"-md5", file}, "write", StdoutTo::kTerminal, dir_ / "trace"),
+            (std::vector<std::string>{R"(write(1, "656565\r\n", 8) = 8)",
+                                      R"(write(1, "30\r\n", 4) = 4)"}));
+}
+
+TEST_F(TracedToolTest, EveryDescriptorOpenedIsClosed) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {File("a", std::string(40000, 'x')),
+                                  fifo.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    std::set<std::string> open;
+    int opens = 0;
+    for (const std::string& line : Trace({"-md5", path}, "openat,open,close",
+                                         StdoutTo::kPipe, dir_ / "trace")) {
+      std::smatch fd;
+      if (std::regex_search(line, fd,
+                            std::regex(R"(^open(at)?\(.* = (\d+)$)"))) {
+        open.insert(fd[2]);
+        ++opens;
+      } else if (std::regex_search(line, fd,
+                                   std::regex(R"(^close\((\d+)\) = 0)"))) {
+        open.erase(fd[1]);
+      }
+    }
+    EXPECT_EQ(opens, 1);  // the file, once
+    EXPECT_TRUE(open.empty()) << "left open: " << testing::PrintToString(open);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reference_fingerprint.h"
 #include "spawn_windows.h"
 
 namespace quickfp {
@@ -140,19 +141,48 @@ TEST_F(WindowsToolTest, ASparseFileGivesItsFullSize) {
             "000\r\n5368709120\r\n");
 }
 
-TEST_F(WindowsToolTest, NoStandardOutputHandleEndsWithAReport) {
+TEST_F(WindowsToolTest, OutputFailuresEndWithAReportAndExitCodeOne) {
   const std::wstring file = File(L"a.bin", kThirtyA);
-  const RunResult result =
-      RunCommandLine(L"quickfp -md5 " + file, StdoutTo::kNoHandle);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(std::regex_match(
-      result.err, std::regex("Exception EInOutError in module quickfp\\.exe at "
-                             "[0-9A-F]{16}\\.\r\nI/O error 105\\.\r\n\r\n")))
-      << result.err;
+  struct Case {
+    StdoutTo stdout_to;
+    const char* message;
+  };
+  // ERROR_NO_DATA: the pipe is being closed.
+  for (const Case& c : {Case{StdoutTo::kNoHandle, "I/O error 105"},
+                        Case{StdoutTo::kClosedPipe, "I/O error 232"},
+                        Case{StdoutTo::kFullDisk, "I/O error 112"}}) {
+    SCOPED_TRACE(c.message);
+    const RunResult result =
+        RunCommandLine(L"quickfp -md5 " + file, c.stdout_to);
+    if (result.status == testing_support::kNotStarted) {
+      GTEST_SKIP() << "no full device here";
+    }
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(std::regex_match(
+        result.err,
+        std::regex("Exception EInOutError in module quickfp\\.exe at "
+                   "[0-9A-F]{16}\\.\r\n" +
+                   std::string(c.message) + "\\.\r\n\r\n")))
+        << result.err;
+  }
   // Nothing to write, nothing to fail.
   const RunResult silent = RunCommandLine(L"quickfp -md5", StdoutTo::kNoHandle);
   EXPECT_EQ(silent.err, "");
   EXPECT_EQ(silent.status, 0);
+}
+
+TEST_F(WindowsToolTest, RandomFilesMatchTheReference) {
+  std::uint64_t state = 0x9F45AC0E;
+  for (int i = 0; i < 40; ++i) {
+    const std::size_t size = static_cast<std::size_t>(state >> 33) % 100001;
+    const std::string bytes = testing_support::RandomBytes(state, size);
+    const std::wstring file = File(L"random" + std::to_wstring(i), bytes);
+    const RunResult result = RunCommandLine(L"quickfp -md5 " + file);
+    ASSERT_EQ(result.out, testing_support::ReferenceReport(bytes))
+        << "file " << i << " of " << size << " bytes";
+    ASSERT_EQ(result.status, 0);
+  }
 }
 
 TEST(WindowsExecutable, CarriesItsVersionAndManifest) {

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
+
+#include "reference_fingerprint.h"
 
 namespace quickfp {
 namespace {
@@ -31,6 +32,7 @@ struct VectorCase {
   const char* name;
   Bytes file;
   const char* fingerprint;
+  friend void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VectorTest : public testing::TestWithParam<VectorCase> {};
@@ -81,20 +83,12 @@ TEST(SumWindow, SamplesGoToTheSumsInTurn) {
 }
 
 TEST(SumWindow, MatchesTheSampleByOffsetRule) {
-  std::mt19937 random(20261220);
+  std::uint64_t state = 20261220;
   for (std::size_t size = 0; size <= 200; ++size) {
-    Bytes window(size);
-    for (auto& byte : window) byte = static_cast<uint8_t>(random());
-    WindowSums expected;
-    std::uint64_t k = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      if ((i + 1) % 10 != 0) continue;
-      ++k;
-      (k % 3 == 1   ? expected.s1
-       : k % 3 == 2 ? expected.s2
-                    : expected.s3) += window[i];
-    }
-    EXPECT_EQ(SumWindow(window), expected) << "size " << size;
+    const std::string bytes = testing_support::RandomBytes(state, size);
+    const Bytes window(bytes.begin(), bytes.end());
+    EXPECT_EQ(Fingerprint(window), testing_support::ReferenceFingerprint(bytes))
+        << "size " << size;
   }
 }
 

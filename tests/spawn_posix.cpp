@@ -53,12 +53,31 @@ void Drain(int out_fd, int err_fd, RunResult& result) {
 
 std::string ToolPath() { return QUICKFP_TOOL; }
 
+std::vector<std::string> ToolWrapper() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("QUICKFP_TOOL_WRAPPER");
+  std::string word;
+  for (const char* c = wrapper != nullptr ? wrapper : "";; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word.push_back(*c);
+    }
+  }
+  return words;
+}
+
 RunResult RunQuickfp(const std::vector<std::string>& args,
                      const RunOptions& options) {
   const std::string program =
       options.program.empty() ? ToolPath() : options.program;
+  std::vector<std::string> words;
+  if (options.wrapped) words = ToolWrapper();
+  words.push_back(program);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
+  for (std::string& word : words) argv.push_back(word.data());
   for (const std::string& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -84,7 +103,8 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
       out_child = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
       Check(out_child >= 0, "open /dev/full");
       break;
-    case StdoutTo::kTerminal: {
+    case StdoutTo::kTerminal:
+    case StdoutTo::kHungUpTerminal: {
       int controller = -1;
       int terminal = -1;
       Check(::openpty(&controller, &terminal, nullptr, nullptr, nullptr) == 0,
@@ -97,6 +117,10 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
       ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
       out_read = controller;
       out_child = terminal;
+      if (options.stdout_to == StdoutTo::kHungUpTerminal) {
+        ::close(controller);  // a write to the terminal now fails with EIO
+        out_read = -1;
+      }
       break;
     }
     case StdoutTo::kClosed:
@@ -118,7 +142,10 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
         _exit(126);
       }
     }
-    ::execv(program.c_str(), argv.data());
+    for (const std::string& setting : options.env) {
+      ::putenv(const_cast<char*>(setting.c_str()));
+    }
+    ::execvp(argv[0], argv.data());
     _exit(127);
   }
   ::close(err_pipe[1]);

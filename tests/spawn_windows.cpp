@@ -47,7 +47,20 @@ RunResult RunCommandLine(const std::wstring& command_line, StdoutTo stdout_to) {
   HANDLE err_read = nullptr;
   HANDLE err_write = nullptr;
   ChildPipe(err_read, err_write);
-  if (stdout_to != StdoutTo::kNoHandle) ChildPipe(out_read, out_write);
+  if (stdout_to == StdoutTo::kPipe || stdout_to == StdoutTo::kClosedPipe) {
+    ChildPipe(out_read, out_write);
+  }
+  if (stdout_to == StdoutTo::kFullDisk) {
+    // Wine's drive Z: is the Unix root, with Linux's /dev/full.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    out_write = ::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, 0, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+    if (out_write == INVALID_HANDLE_VALUE) {
+      ::CloseHandle(err_read);
+      ::CloseHandle(err_write);
+      return RunResult{"", "", kNotStarted};
+    }
+  }
   if (stdout_to == StdoutTo::kClosedPipe) {
     ::CloseHandle(out_read);
     out_read = nullptr;

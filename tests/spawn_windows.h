@@ -11,7 +11,11 @@ enum class StdoutTo {
   kPipe,        ///< a pipe the test reads
   kNoHandle,    ///< no standard output handle at all
   kClosedPipe,  ///< a pipe whose reader has gone
+  kFullDisk,    ///< a device where every write fails for want of space
 };
+
+/// The status of a run whose standard output could not be made.
+inline constexpr int kNotStarted = -2;
 
 /// What the child did.
 struct RunResult {
