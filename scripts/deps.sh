@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the named parts of the build need and
-# the machine lacks: linux (default), windows, bench.
+# the machine lacks: linux (default), windows, package, bench.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libclang-rt-14-dev)
@@ -8,6 +8,7 @@ for part in "$@"; do
   case "$part" in
     linux) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
+    package) packages+=(mandoc unzip pkg-config groff-base dpkg-dev) ;;
     bench) packages+=(hyperfine valgrind xxhash b3sum gnuplot-nox libbenchmark-dev python3) ;;
     *) echo "deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
 # build, the sanitizer build, the whole Linux suite under valgrind, the
-# Windows build under Wine, and each fuzzer for a bounded time. Installs what
-# the machine lacks. Usage: scripts/test.sh [FUZZ_SECONDS]
+# Windows build under Wine, each fuzzer for a bounded time, and the packages
+# with the example consumer. Installs what the machine lacks.
+# Usage: scripts/test.sh [FUZZ_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz_seconds=${1:-30}
@@ -23,3 +24,5 @@ wineboot -i </dev/null >/dev/null 2>&1
 cmake --workflow --preset windows
 
 fuzz/run.sh "$fuzz_seconds"
+
+scripts/package-check.sh

@@ -1,4 +1,6 @@
 // The sampled-sum fingerprint of a file's first bytes, and the file's size.
+// Installed as <quickfp/fingerprint.h>; link quickfp::quickfp (CMake) or
+// -lquickfp (pkg-config quickfp).
 #ifndef QUICKFP_FINGERPRINT_H_
 #define QUICKFP_FINGERPRINT_H_
 
@@ -7,6 +9,8 @@
 #include <filesystem>
 #include <span>
 #include <string>
+
+#include "exceptions.h"
 
 namespace quickfp {
 
@@ -32,7 +36,8 @@ std::string FingerprintText(const WindowSums& sums);
 
 /// Returns the fingerprint of the file at `path` and sets `size` to its size;
 /// a file that cannot be opened gives "" and 0. Throws EReadError when the
-/// file holds fewer bytes than its size promised.
+/// file holds fewer bytes than its size promised, std::bad_alloc when memory
+/// runs out; the path's native text reaches the OS's open unchanged.
 std::string FileFingerprint(const std::filesystem::path& path,
                             std::int64_t& size);
 

@@ -132,6 +132,68 @@ TEST_F(ToolTest, ReportsFilesOfEverySize) {
   }
 }
 
+// The rows of the test-vector table of the published format.
+struct FormatVector {
+  std::string input;   // as the table describes it
+  std::string output;  // the two lines, CR LF restored
+};
+
+std::vector<FormatVector> FormatVectors() {
+  std::ifstream doc(QUICKFP_FORMAT_DOC);
+  std::vector<FormatVector> vectors;
+  bool in_table = false;
+  const std::regex row(R"(^\| (.+) \| `(.*)` \|$)");
+  for (std::string line; std::getline(doc, line);) {
+    if (line.starts_with("## ")) in_table = line == "## Test vectors";
+    std::smatch cells;
+    if (!in_table || !std::regex_match(line, cells, row)) continue;
+    std::string output = cells[2];
+    for (std::size_t at; (at = output.find("\u23CE")) != std::string::npos;) {
+      output.replace(at, std::string("\u23CE").size(), "\r\n");
+    }
+    vectors.push_back({cells[1], output});
+  }
+  return vectors;
+}
+
+TEST_F(ToolTest, ReportsThePublishedTestVectors) {
+  const std::vector<FormatVector> vectors = FormatVectors();
+  ASSERT_GE(vectors.size(), 10u) << "no table in " << QUICKFP_FORMAT_DOC;
+  // "N × 0xHH" or "N × (i mod 256)"; the sign is U+00D7, in UTF-8.
+  const std::regex part("(\\d+) \u00D7 (0x([0-9A-F]{2})|\\(i mod 256\\))");
+  for (const FormatVector& vector : vectors) {
+    SCOPED_TRACE(vector.input);
+    std::string bytes;
+    std::uint64_t sparse_zeros = 0;  // a long run of zeros ends the file
+    if (vector.input != "(no bytes)") {
+      auto parts =
+          std::sregex_iterator(vector.input.begin(), vector.input.end(), part);
+      ASSERT_NE(parts, std::sregex_iterator());
+      for (; parts != std::sregex_iterator(); ++parts) {
+        const std::uint64_t count = std::stoull((*parts)[1]);
+        ASSERT_EQ(sparse_zeros, 0u);
+        if ((*parts)[3].matched) {
+          const int value = std::stoi((*parts)[3], nullptr, 16);
+          if (value == 0 && count > (1u << 20)) {
+            sparse_zeros = count;
+          } else {
+            bytes.append(count, static_cast<char>(value));
+          }
+        } else {
+          for (std::uint64_t i = 0; i < count; ++i) {
+            bytes.push_back(static_cast<char>(bytes.size() % 256));
+          }
+        }
+      }
+    }
+    const std::string file = File("vector", bytes);
+    if (sparse_zeros != 0) fs::resize_file(file, bytes.size() + sparse_zeros);
+    const RunResult result = RunQuickfp({"-md5", file});
+    EXPECT_EQ(result.out, vector.output);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 TEST_F(ToolTest, TrimsThePathAndIgnoresFurtherArguments) {
   const std::string file = File("a b.bin", std::string(10, '\x01'));
   const std::string expected = Report("100", "10");
