@@ -51,8 +51,9 @@ void PrintFingerprint(NativeStringView argument, TextOutput& out) {
 int RunTool(int argc, char** argv, TextOutput& out) {
   try {
     const ProgramArguments args(argc, argv);
-    if (EqualsAscii(args.At(1), kReportSwitch))
+    if (EqualsAscii(args.At(1), kReportSwitch)) {
       PrintFingerprint(args.At(2), out);
+    }
     // A file or a pipe is written only now: a failure here must not pass
     // for a success.
     out.Flush();
