@@ -149,6 +149,7 @@ TEST_F(WindowsToolTest, OutputFailuresEndWithAReportAndExitCodeOne) {
   };
   // ERROR_NO_DATA: the pipe is being closed.
   for (const Case& c : {Case{StdoutTo::kNoHandle, "I/O error 105"},
+                        Case{StdoutTo::kInvalidHandle, "I/O error 105"},
                         Case{StdoutTo::kClosedPipe, "I/O error 232"},
                         Case{StdoutTo::kFullDisk, "I/O error 112"}}) {
     SCOPED_TRACE(c.message);

@@ -70,7 +70,8 @@ RunResult RunCommandLine(const std::wstring& command_line, StdoutTo stdout_to) {
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
-  startup.hStdOutput = out_write;
+  startup.hStdOutput =
+      stdout_to == StdoutTo::kInvalidHandle ? INVALID_HANDLE_VALUE : out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
   std::wstring line = command_line;  // CreateProcessW may write to it

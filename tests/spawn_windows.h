@@ -8,10 +8,11 @@ namespace quickfp::testing_support {
 
 /// Where the child's standard output goes.
 enum class StdoutTo {
-  kPipe,        ///< a pipe the test reads
-  kNoHandle,    ///< no standard output handle at all
-  kClosedPipe,  ///< a pipe whose reader has gone
-  kFullDisk,    ///< a device where every write fails for want of space
+  kPipe,           ///< a pipe the test reads
+  kNoHandle,       ///< no standard output handle at all
+  kInvalidHandle,  ///< INVALID_HANDLE_VALUE as the standard output handle
+  kClosedPipe,     ///< a pipe whose reader has gone
+  kFullDisk,       ///< a device where every write fails for want of space
 };
 
 /// The status of a run whose standard output could not be made.
