@@ -24,8 +24,8 @@ EReadError::EReadError(const void* address)
 
 const char* EReadError::ClassName() const noexcept { return "EReadError"; }
 
-EFOpenError::EFOpenError(int os_error, const void* address)
-    : Exception("Cannot open file", address), os_error_(os_error) {}
+EFOpenError::EFOpenError(const void* address)
+    : Exception("Cannot open file", address) {}
 
 const char* EFOpenError::ClassName() const noexcept { return "EFOpenError"; }
 

@@ -56,14 +56,10 @@ class EReadError : public Exception {
 /// A file stream that could not be opened.
 class EFOpenError : public Exception {
  public:
-  /// The open failure for the OS error `os_error`, raised at `address`.
-  explicit EFOpenError(int os_error, const void* address = RaiseAddress());
+  /// "Cannot open file", raised at `address`; the caller absorbs it whatever
+  /// the OS's reason.
+  explicit EFOpenError(const void* address = RaiseAddress());
   [[nodiscard]] const char* ClassName() const noexcept override;
-  /// The OS error the open failed with.
-  [[nodiscard]] int OsError() const noexcept { return os_error_; }
-
- private:
-  int os_error_;
 };
 
 /// Memory that could not be had.

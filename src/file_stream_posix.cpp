@@ -13,13 +13,12 @@ namespace quickfp {
 FileStream::FileStream(const NativeChar* path) {
   // Never wait for a FIFO's writer or take a terminal as controlling one.
   const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError(errno);
+  if (fd < 0) throw EFOpenError();
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     // A directory is no file to read, as on Windows, where it fails to open.
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
-    throw EFOpenError(error);
+    throw EFOpenError();
   }
   handle_ = fd;
   if (S_ISREG(st.st_mode)) {

@@ -17,9 +17,7 @@ FileStream::FileStream(const NativeChar* path) {
   HANDLE file =
       ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    throw EFOpenError(static_cast<int>(::GetLastError()));
-  }
+  if (file == INVALID_HANDLE_VALUE) throw EFOpenError();
   handle_ = reinterpret_cast<std::intptr_t>(file);
   LARGE_INTEGER size{};
   // A device or a pipe has no size to take.
