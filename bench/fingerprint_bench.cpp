@@ -1,13 +1,12 @@
 // In-process costs of a fingerprint: a whole FileFingerprint of a warm file,
 // and the sums over a full window alone.
 #include <benchmark/benchmark.h>
+#include <quickfp/fingerprint.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include "fingerprint.h"
 
 namespace {
 

@@ -81,13 +81,14 @@ done
 
 python3 bench/report.py "$raw" bench/results.md bench/results.dat
 gnuplot bench/plot.gp
-# The README shows the latest table.
+# The README shows the headline figures; bench/results.md has every table.
 python3 - <<'PY'
 import pathlib, re
 readme = pathlib.Path("README.md")
-table = pathlib.Path("bench/results.md").read_text()
+results = pathlib.Path("bench/results.md").read_text()
+figures = re.search(r"Figures:\n\n(\|.*?\n)\n", results, flags=re.S).group(1)
 text = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
-              lambda m: m.group(1) + table + "\n" + m.group(2),
+              lambda m: m.group(1) + figures + m.group(2),
               readme.read_text(), flags=re.S)
 readme.write_text(text)
 PY

@@ -28,10 +28,10 @@ else()
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
 endif()
 
-install(TARGETS quickfp_core EXPORT quickfpTargets
+install(TARGETS quickfp_library EXPORT quickfpTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES src/fingerprint.h src/exceptions.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quickfp COMPONENT development)
+install(DIRECTORY include/quickfp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quickfp)
 install(EXPORT quickfpTargets NAMESPACE quickfp:: DESTINATION ${config_dir}
         COMPONENT development)

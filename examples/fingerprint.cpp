@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
       std::fwrite(report.data(), 1, report.size(), stdout);
     } catch (const quickfp::Exception& failure) {
       std::fprintf(stderr, "%s: %s: %s\n", argv[i], failure.ClassName(),
-                   failure.Message().c_str());
+                   failure.what());
       return 1;
     }
   }

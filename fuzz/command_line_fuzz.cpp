@@ -14,41 +14,36 @@ namespace {
 // Quotes every argument, so that splitting the result gives `args` again; an
 // empty argument, which only an unclosed quote at the line's end can give, is
 // that quote again.
-template <class C>
-std::basic_string<C> QuoteBack(const std::vector<std::basic_string<C>>& args) {
-  std::basic_string<C> line;
+std::wstring QuoteBack(const std::vector<std::wstring>& args) {
+  std::wstring line;
   for (const auto& arg : args) {
-    if (!line.empty()) line.push_back(C(' '));
-    line.push_back(C('"'));
-    if (!arg.empty()) line += arg + C('"');
+    if (!line.empty()) line.push_back(L' ');
+    line.push_back(L'"');
+    if (!arg.empty()) line += arg + L'"';
   }
   return line;
 }
 
-template <class C>
-void Check(const C* units, std::size_t count) {
+void Check(const wchar_t* units, std::size_t count) {
   // A copy of exactly `count` units: a read past the end is a heap overflow.
-  std::unique_ptr<C[]> line(new C[count]);
-  if (count != 0) std::memcpy(line.get(), units, count * sizeof(C));
+  std::unique_ptr<wchar_t[]> line(new wchar_t[count]);
+  if (count != 0) std::memcpy(line.get(), units, count * sizeof(wchar_t));
   const auto args =
-      quickfp::SplitCommandLine(std::basic_string_view<C>(line.get(), count));
+      quickfp::SplitCommandLine(std::wstring_view(line.get(), count));
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i].find(C('"')) != std::basic_string<C>::npos) __builtin_trap();
-    if (args[i].find(C(0)) != std::basic_string<C>::npos) __builtin_trap();
+    if (args[i].find(L'"') != std::wstring::npos) __builtin_trap();
+    if (args[i].find(L'\0') != std::wstring::npos) __builtin_trap();
     if (args[i].empty() && i + 1 != args.size()) __builtin_trap();
   }
-  const std::basic_string<C> quoted = QuoteBack(args);
-  if (quickfp::SplitCommandLine(std::basic_string_view<C>(quoted)) != args) {
-    __builtin_trap();
-  }
+  const std::wstring quoted = QuoteBack(args);
+  if (quickfp::SplitCommandLine(quoted) != args) __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  Check(reinterpret_cast<const char*>(data), size);
-  // The same bytes as UTF-16 code units, as Windows hands the line over.
+  // The bytes as UTF-16 code units, as Windows hands the line over.
   std::vector<wchar_t> wide(size / 2);
   for (std::size_t i = 0; i < wide.size(); ++i) {
     wide[i] = static_cast<wchar_t>(data[2 * i] | data[2 * i + 1] << 8);

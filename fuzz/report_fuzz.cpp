@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const auto offset = input.ConsumeIntegral<std::uint64_t>();
   const std::string message = input.ConsumeRemainingBytesAsString();
 
-  const quickfp::NativeString report = quickfp::FormatReport(
-      class_name, quickfp::ToNative(module), offset, message);
+  const quickfp::NativeString report(
+      quickfp::FormatReport(class_name, quickfp::ToNative(module), offset,
+                            message)
+          .View());
   if (report.size() > quickfp::kReportLimit) __builtin_trap();
 
   const std::string head =

@@ -9,9 +9,8 @@
 
 namespace {
 
-template <class C>
-void Check(std::basic_string_view<C> text) {
-  const std::basic_string_view<C> trimmed = quickfp::Trim(text);
+void Check(quickfp::NativeStringView text) {
+  const quickfp::NativeStringView trimmed = quickfp::Trim(text);
   const std::size_t begin = trimmed.empty() ? 0 : trimmed.data() - text.data();
   if (begin + trimmed.size() > text.size()) __builtin_trap();
   if (text.substr(begin, trimmed.size()) != trimmed) __builtin_trap();
@@ -32,11 +31,13 @@ void Check(std::basic_string_view<C> text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  Check(std::string_view(reinterpret_cast<const char*>(data), size));
-  std::vector<wchar_t> wide(size / 2);
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    wide[i] = static_cast<wchar_t>(data[2 * i] | data[2 * i + 1] << 8);
+  // Bytes on POSIX, UTF-16 code units where the native text is wide.
+  constexpr std::size_t kUnit = sizeof(quickfp::NativeChar) == 1 ? 1 : 2;
+  std::vector<quickfp::NativeChar> text(size / kUnit);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<quickfp::NativeChar>(
+        kUnit == 1 ? data[i] : data[2 * i] | data[2 * i + 1] << 8);
   }
-  Check(std::wstring_view(wide.data(), wide.size()));
+  Check(quickfp::NativeStringView(text.data(), text.size()));
   return 0;
 }

@@ -3,7 +3,8 @@
 # the machine lacks: linux (default), windows, package, bench.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libclang-rt-14-dev
+  clang-format clang-tidy git)
 for part in "$@"; do
   case "$part" in
     linux) ;;

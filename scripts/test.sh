@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
-# build, the sanitizer build, the whole Linux suite under valgrind, the
+# build and the sources' lint, the sanitizer build, the whole Linux suite under valgrind, the
 # Windows build under Wine, each fuzzer for a bounded time, and the packages
 # with the example consumer. Installs what the machine lacks.
 # Usage: scripts/test.sh [FUZZ_SECONDS]
@@ -10,6 +10,7 @@ fuzz_seconds=${1:-30}
 
 scripts/deps.sh linux windows
 cmake --workflow --preset release
+scripts/lint.sh build/release
 cmake --workflow --preset sanitize
 cmake --workflow --preset memcheck
 

@@ -1,41 +1,40 @@
 // Splitting of one Windows command line into arguments.
 #include "command_line.h"
 
+#include <cstdint>
+
 namespace quickfp {
 
 namespace {
 
-template <class C>
-constexpr unsigned Code(C c) {
-  return static_cast<std::make_unsigned_t<C>>(c);
+constexpr bool IsSeparator(wchar_t c) {
+  return static_cast<std::uint32_t>(c) <= 32;
 }
 
 }  // namespace
 
-template <class C>
-std::vector<std::basic_string<C>> SplitCommandLine(
-    std::basic_string_view<C> line) {
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line) {
   // The platform hands over a NUL-terminated line: nothing after a NUL is
   // part of it.
-  line = line.substr(0, line.find(C{0}));
-  std::vector<std::basic_string<C>> args;
+  line = line.substr(0, line.find(L'\0'));
+  std::vector<std::wstring> args;
   std::size_t i = 0;
   const std::size_t n = line.size();
   for (;;) {
     for (;;) {
-      while (i < n && Code(line[i]) <= 32) ++i;
-      if (i + 1 < n && line[i] == C('"') && line[i + 1] == C('"')) {
+      while (i < n && IsSeparator(line[i])) ++i;
+      if (i + 1 < n && line[i] == L'"' && line[i + 1] == L'"') {
         i += 2;  // an empty quoted argument is dropped
         continue;
       }
       break;
     }
     if (i >= n) break;
-    std::basic_string<C> arg;
-    while (i < n && Code(line[i]) > 32) {
-      if (line[i] == C('"')) {
+    std::wstring arg;
+    while (i < n && !IsSeparator(line[i])) {
+      if (line[i] == L'"') {
         ++i;
-        while (i < n && line[i] != C('"')) arg.push_back(line[i++]);
+        while (i < n && line[i] != L'"') arg.push_back(line[i++]);
         if (i < n) ++i;  // the closing quote
       } else {
         arg.push_back(line[i++]);
@@ -45,8 +44,5 @@ std::vector<std::basic_string<C>> SplitCommandLine(
   }
   return args;
 }
-
-template std::vector<std::string> SplitCommandLine(std::string_view);
-template std::vector<std::wstring> SplitCommandLine(std::wstring_view);
 
 }  // namespace quickfp

@@ -12,12 +12,7 @@ namespace quickfp {
 /// of codes 1 to 32 and empty `""` pairs before an argument are skipped,
 /// quotes group and are removed, a backslash is ordinary, and a NUL ends the
 /// line.
-template <class C>
-std::vector<std::basic_string<C>> SplitCommandLine(
-    std::basic_string_view<C> line);
-
-extern template std::vector<std::string> SplitCommandLine(std::string_view);
-extern template std::vector<std::wstring> SplitCommandLine(std::wstring_view);
+std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
 
 }  // namespace quickfp
 

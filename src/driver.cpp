@@ -1,34 +1,39 @@
 // The tool's run: the command line, the report and the exit status.
 #include "driver.h"
 
+#include <quickfp/fingerprint.h>
+
 #include <charconv>
 #include <cstdint>
 #include <new>
 #include <string>
 
-#include "exceptions.h"
 #include "file_exists.h"
-#include "fingerprint.h"
 #include "host_process.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "trim.h"
 
 namespace quickfp {
 
 namespace {
 
-std::string Decimal(std::int64_t value) {
-  char text[24];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+// The longest size line: a signed 64-bit count.
+constexpr std::size_t kMaxSizeLength = 19;
+// Both lines leave together through the buffer, so it never fills.
+static_assert(kMaxFingerprintLength + 2 + kMaxSizeLength + 2 <=
+              TextOutput::kBufferSize);
 
 // Ends the run on a failure nobody absorbed: what standard output still holds
-// goes first, then the report.
-int ReportFailure(TextOutput& out, const char* class_name,
-                  const std::string& message, const void* address) {
-  out.Flush();
-  WriteStandardError(FormatReport(class_name, ModuleFileName(),
-                                  ModuleOffset(address), message));
+// goes first, then the report. Allocates nothing, so that it works when
+// memory has run out.
+int ReportFailure(TextOutput& out, int argc, char** argv,
+                  const char* class_name, std::string_view message,
+                  const void* address) noexcept {
+  out.FlushQuietly();
+  WriteStandardError(FormatReport(class_name, ModuleFileName(argc, argv),
+                                  ModuleOffset(address), message)
+                         .View());
   return 1;
 }
 
@@ -43,9 +48,9 @@ void PrintFingerprint(NativeStringView argument, TextOutput& out) {
   std::int64_t size = 0;
   const std::string fingerprint = FileFingerprint(path.c_str(), size);
   out.WriteLine(fingerprint);
-  out.Check();
-  out.WriteLine(Decimal(size));
-  out.Check();
+  char digits[kMaxSizeLength + 1];
+  out.WriteLine(std::string_view(
+      digits, std::to_chars(digits, digits + sizeof digits, size).ptr));
 }
 
 int RunTool(int argc, char** argv, TextOutput& out) {
@@ -57,17 +62,17 @@ int RunTool(int argc, char** argv, TextOutput& out) {
     // A file or a pipe is written only now: a failure here must not pass
     // for a success.
     out.Flush();
-    out.Check();
     return 0;
   } catch (const Exception& failure) {
-    return ReportFailure(out, failure.ClassName(), failure.Message(),
-                         failure.Address());
+    return ReportFailure(out, argc, argv, failure.ClassName(),
+                         failure.Message(), failure.Address());
   } catch (const std::bad_alloc&) {
     const EOutOfMemory failure;
-    return ReportFailure(out, failure.ClassName(), failure.Message(),
-                         failure.Address());
+    return ReportFailure(out, argc, argv, failure.ClassName(),
+                         failure.Message(), failure.Address());
   } catch (const std::exception& failure) {
-    return ReportFailure(out, "Exception", failure.what(), RaiseAddress());
+    return ReportFailure(out, argc, argv, "Exception", failure.what(),
+                         RaiseAddress());
   }
 }
 

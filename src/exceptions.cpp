@@ -1,7 +1,7 @@
 // The failure classes of quickfp.
-#include "exceptions.h"
+#include <quickfp/exceptions.h>
 
-#include <utility>
+#include <algorithm>
 
 namespace quickfp {
 
@@ -9,29 +9,21 @@ const void* RaiseAddress() {
   return __builtin_extract_return_addr(__builtin_return_address(0));
 }
 
-Exception::Exception(std::string message, const void* address)
-    : message_(std::move(message)), address_(address) {}
+Exception::Exception(const char* class_name, std::string_view message,
+                     const void* address) noexcept
+    : class_name_(class_name),
+      length_(std::min(message.size(), kMessageCapacity)),
+      address_(address) {
+  std::copy_n(message.data(), length_, message_.data());
+}
 
-const char* Exception::ClassName() const noexcept { return "Exception"; }
+EInOutError::EInOutError(std::string_view message, const void* address) noexcept
+    : Exception("EInOutError", message, address) {}
 
-EInOutError::EInOutError(int code, std::string message, const void* address)
-    : Exception(std::move(message), address), code_(code) {}
+EReadError::EReadError(const void* address) noexcept
+    : Exception("EReadError", "Stream read error", address) {}
 
-const char* EInOutError::ClassName() const noexcept { return "EInOutError"; }
-
-EReadError::EReadError(const void* address)
-    : Exception("Stream read error", address) {}
-
-const char* EReadError::ClassName() const noexcept { return "EReadError"; }
-
-EFOpenError::EFOpenError(const void* address)
-    : Exception("Cannot open file", address) {}
-
-const char* EFOpenError::ClassName() const noexcept { return "EFOpenError"; }
-
-EOutOfMemory::EOutOfMemory(const void* address)
-    : Exception("Out of memory", address) {}
-
-const char* EOutOfMemory::ClassName() const noexcept { return "EOutOfMemory"; }
+EOutOfMemory::EOutOfMemory(const void* address) noexcept
+    : Exception("EOutOfMemory", "Out of memory", address) {}
 
 }  // namespace quickfp

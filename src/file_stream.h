@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "native_text.h"
 
@@ -12,10 +13,13 @@ namespace quickfp {
 /// An open file, read from its start; closed when the object goes.
 class FileStream {
  public:
-  /// Opens the existing file at the NUL-terminated `path` for reading;
-  /// throws EFOpenError.
-  explicit FileStream(const NativeChar* path);
+  /// Opens the existing file at the NUL-terminated `path` for reading, or
+  /// gives nothing when it cannot be opened (whatever the OS's reason) or is a
+  /// directory.
+  static std::optional<FileStream> Open(const NativeChar* path);
   ~FileStream();
+  FileStream(FileStream&& other) noexcept;
+  FileStream& operator=(FileStream&&) = delete;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
@@ -26,8 +30,11 @@ class FileStream {
   void ReadExactly(std::uint8_t* buffer, std::size_t count) const;
 
  private:
-  std::intptr_t handle_;
-  std::int64_t size_ = 0;
+  FileStream(std::intptr_t handle, std::int64_t size)
+      : handle_(handle), size_(size) {}
+
+  std::intptr_t handle_;  // -1 once moved from
+  std::int64_t size_;
 };
 
 }  // namespace quickfp

@@ -1,36 +1,39 @@
 // The file stream on POSIX: open(2), fstat(2), lseek(2) and pread(2).
 #include <fcntl.h>
+#include <quickfp/exceptions.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "exceptions.h"
 #include "file_stream.h"
 
 namespace quickfp {
 
-FileStream::FileStream(const NativeChar* path) {
+std::optional<FileStream> FileStream::Open(const NativeChar* path) {
   // Never wait for a FIFO's writer or take a terminal as controlling one.
   const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError();
+  if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     // A directory is no file to read, as on Windows, where it fails to open.
     ::close(fd);
-    throw EFOpenError();
+    return std::nullopt;
   }
-  handle_ = fd;
-  if (S_ISREG(st.st_mode)) {
-    size_ = st.st_size;
-  } else {
-    // A device may have an end to seek to; a FIFO or a terminal has none.
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    size_ = end < 0 ? 0 : end;
-  }
+  if (S_ISREG(st.st_mode)) return FileStream(fd, st.st_size);
+  // A device may have an end to seek to; a FIFO or a terminal has none.
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  return FileStream(fd, end < 0 ? 0 : end);
 }
 
-FileStream::~FileStream() { ::close(static_cast<int>(handle_)); }
+FileStream::FileStream(FileStream&& other) noexcept
+    : handle_(other.handle_), size_(other.size_) {
+  other.handle_ = -1;
+}
+
+FileStream::~FileStream() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
 
 void FileStream::ReadExactly(std::uint8_t* buffer, std::size_t count) const {
   std::size_t done = 0;

@@ -1,7 +1,7 @@
 // The file stream on Windows: CreateFileW, GetFileSizeEx and ReadFile.
+#include <quickfp/exceptions.h>
 #include <windows.h>
 
-#include "exceptions.h"
 #include "file_stream.h"
 
 namespace quickfp {
@@ -12,27 +12,38 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-FileStream::FileStream(const NativeChar* path) {
+std::optional<FileStream> FileStream::Open(const NativeChar* path) {
   // Others may go on reading and writing the file; no delete, no rename.
   HANDLE file =
       ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw EFOpenError();
-  handle_ = reinterpret_cast<std::intptr_t>(file);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   LARGE_INTEGER size{};
   // A device or a pipe has no size to take.
-  size_ = ::GetFileSizeEx(file, &size) ? size.QuadPart : 0;
+  return FileStream(reinterpret_cast<std::intptr_t>(file),
+                    ::GetFileSizeEx(file, &size) ? size.QuadPart : 0);
 }
 
-FileStream::~FileStream() { ::CloseHandle(Handle(handle_)); }
+FileStream::FileStream(FileStream&& other) noexcept
+    : handle_(other.handle_), size_(other.size_) {
+  other.handle_ = -1;
+}
+
+FileStream::~FileStream() {
+  if (handle_ != -1) ::CloseHandle(Handle(handle_));
+}
 
 void FileStream::ReadExactly(std::uint8_t* buffer, std::size_t count) const {
-  if (count == 0) return;
-  DWORD got = 0;
-  if (!::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(count), &got,
-                  nullptr) ||
-      got != count) {
-    throw EReadError();
+  // One ReadFile for the window; a short count is a file shorter than its size.
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD got = 0;
+    if (!::ReadFile(Handle(handle_), buffer + done,
+                    static_cast<DWORD>(count - done), &got, nullptr) ||
+        got == 0) {
+      throw EReadError();
+    }
+    done += got;
   }
 }
 

@@ -1,19 +1,24 @@
 // The sampled-sum fingerprint of a file's first bytes, and the file's size.
-#include "fingerprint.h"
+#include <quickfp/fingerprint.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
-#include "exceptions.h"
 #include "file_stream.h"
 
 namespace quickfp {
 
-WindowSums SumWindow(std::span<const std::uint8_t> window) {
+WindowSums SumWindow(std::span<const std::uint8_t> file_start) {
+  const std::span<const std::uint8_t> window =
+      file_start.first(std::min(file_start.size(), SampleWindow));
   WindowSums sums;
   const std::size_t n = window.size();
+  // Three samples a round, one for each sum: the loop in the definition's
+  // shape (sample k into sum k mod 3) takes a run to 1.51 times the floor
+  // program's instructions, this one to 1.01 times.
   std::size_t i = SampleStride - 1;
-  // Three samples a round, one for each sum.
   for (; i + 2 * SampleStride < n; i += 3 * SampleStride) {
     sums.s1 += window[i];
     sums.s2 += window[i + SampleStride];
@@ -42,17 +47,16 @@ std::string FileFingerprint(const std::filesystem::path::value_type* path,
                             std::int64_t& size) {
   std::array<std::uint8_t, SampleWindow> window;
   std::size_t n = 0;
-  try {
-    FileStream file(path);
-    size = file.Size();
-    n = size < static_cast<std::int64_t>(SampleWindow)
-            ? static_cast<std::size_t>(size)
-            : SampleWindow;
-    file.ReadExactly(window.data(), n);
-  } catch (const EFOpenError&) {
-    size = 0;
-    return std::string();
-  }
+  {
+    const std::optional<FileStream> file = FileStream::Open(path);
+    if (!file) {
+      size = 0;
+      return std::string();
+    }
+    size = file->Size();
+    n = WindowLength(size);
+    file->ReadExactly(window.data(), n);
+  }  // closed before the sums
   return FingerprintText(SumWindow(std::span(window.data(), n)));
 }
 

@@ -1,5 +1,4 @@
-// What the entry needs of the process: start-up, arguments, the module and
-// standard error.
+// What the entry needs of the process: start-up, arguments and the module.
 #ifndef QUICKFP_HOST_PROCESS_H_
 #define QUICKFP_HOST_PROCESS_H_
 
@@ -28,15 +27,14 @@ class ProgramArguments {
   std::vector<NativeString> split_;  // where the command line is split here
 };
 
-/// The file name, without its directory, of the running executable.
-NativeString ModuleFileName();
+/// The file name, without its directory, of the running executable; where
+/// its path cannot be read, that of the name the process was started as
+/// (main's `argv[0]`, or the command line's first token). Allocates nothing:
+/// the view lives as long as the process.
+NativeStringView ModuleFileName(int argc, char** argv) noexcept;
 
 /// The offset of `address` from the start of the running executable's image.
-std::uint64_t ModuleOffset(const void* address);
-
-/// Writes `report` straight to the standard error handle, then CR LF in a
-/// second write; failures are ignored, as nothing is left to report them.
-void WriteStandardError(NativeStringView report);
+std::uint64_t ModuleOffset(const void* address) noexcept;
 
 }  // namespace quickfp
 

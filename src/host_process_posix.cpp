@@ -1,9 +1,8 @@
-// The process on POSIX: argv, /proc/self/exe, the ELF header and fd 2.
+// The process on POSIX: argv, /proc/self/exe and the ELF header.
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 
 #include "host_process.h"
@@ -15,13 +14,8 @@ namespace quickfp {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
+std::string_view LastComponent(std::string_view path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 }  // namespace
@@ -35,22 +29,20 @@ NativeStringView ProgramArguments::At(std::size_t index) const {
   return index < static_cast<std::size_t>(argc_) ? argv_[index] : "";
 }
 
-NativeString ModuleFileName() {
-  char path[PATH_MAX];
+NativeStringView ModuleFileName(int argc, char** argv) noexcept {
+  static char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0) return "quickfp";
-  const std::string_view full(path, static_cast<std::size_t>(length));
-  return NativeString(full.substr(full.rfind('/') + 1));
+  // A path past PATH_MAX cannot be read, or would come back cut.
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof path) {
+    return LastComponent(
+        std::string_view(path, static_cast<std::size_t>(length)));
+  }
+  return argc > 0 && argv[0] != nullptr ? LastComponent(argv[0]) : "";
 }
 
-std::uint64_t ModuleOffset(const void* address) {
+std::uint64_t ModuleOffset(const void* address) noexcept {
   return reinterpret_cast<std::uintptr_t>(address) -
          reinterpret_cast<std::uintptr_t>(__ehdr_start);
-}
-
-void WriteStandardError(NativeStringView report) {
-  WriteAll(STDERR_FILENO, report);
-  WriteAll(STDERR_FILENO, "\r\n");
 }
 
 }  // namespace quickfp

@@ -1,5 +1,4 @@
-// The process on Windows: the command line, the module and the standard
-// error handle.
+// The process on Windows: the command line and the module.
 #include <windows.h>
 
 #include <string>
@@ -11,16 +10,25 @@ namespace quickfp {
 
 namespace {
 
-void WriteAll(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD done = 0;
-    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()),
-                     &done, nullptr) ||
-        done == 0) {
-      return;
-    }
-    bytes.remove_prefix(done);
+std::wstring_view LastComponent(std::wstring_view path) {
+  return path.substr(path.find_last_of(L"\\/") + 1);
+}
+
+// The command line's first token, as the splitter would give it when it holds
+// no quote inside: what the process was started as.
+std::wstring_view FirstToken(std::wstring_view line) {
+  std::size_t begin = 0;
+  while (begin < line.size() && static_cast<unsigned>(line[begin]) <= 32) {
+    ++begin;
   }
+  line.remove_prefix(begin);
+  if (!line.empty() && line.front() == L'"') {
+    line.remove_prefix(1);
+    return line.substr(0, line.find(L'"'));
+  }
+  std::size_t end = 0;
+  while (end < line.size() && static_cast<unsigned>(line[end]) > 32) ++end;
+  return line.substr(0, end);
 }
 
 }  // namespace
@@ -36,40 +44,19 @@ NativeStringView ProgramArguments::At(std::size_t index) const {
   return index < split_.size() ? NativeStringView(split_[index]) : L"";
 }
 
-NativeString ModuleFileName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(),
-                                              static_cast<DWORD>(path.size()));
-    if (length == 0) return L"quickfp.exe";
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);  // cut short: a long path
+NativeStringView ModuleFileName(int /*argc*/, char** /*argv*/) noexcept {
+  // The longest path Windows has, in the process's own storage.
+  static wchar_t path[32768];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, std::size(path));
+  if (length > 0 && length < std::size(path)) {
+    return LastComponent(std::wstring_view(path, length));
   }
-  return path.substr(path.find_last_of(L"\\/") + 1);
+  return LastComponent(FirstToken(::GetCommandLineW()));
 }
 
-std::uint64_t ModuleOffset(const void* address) {
+std::uint64_t ModuleOffset(const void* address) noexcept {
   return reinterpret_cast<std::uintptr_t>(address) -
          reinterpret_cast<std::uintptr_t>(::GetModuleHandleW(nullptr));
-}
-
-void WriteStandardError(NativeStringView report) {
-  HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  std::string oem;
-  if (!report.empty()) {
-    const int size = static_cast<int>(report.size());
-    const int length = ::WideCharToMultiByte(CP_OEMCP, 0, report.data(), size,
-                                             nullptr, 0, nullptr, nullptr);
-    oem.resize(static_cast<std::size_t>(length));
-    ::WideCharToMultiByte(CP_OEMCP, 0, report.data(), size, oem.data(), length,
-                          nullptr, nullptr);
-  }
-  WriteAll(handle, oem);
-  WriteAll(handle, "\r\n");
 }
 
 }  // namespace quickfp

@@ -1,7 +1,7 @@
 // quickfp: prints a cheap fingerprint of a file and its size.
 #include "driver.h"
 #include "host_process.h"
-#include "output.h"
+#include "standard_streams.h"
 
 int main(int argc, char** argv) {
   quickfp::StartUp();

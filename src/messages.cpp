@@ -3,29 +3,42 @@
 
 namespace quickfp {
 
-std::string InOutErrorMessage(int code) {
+MessageText InOutErrorMessage(int code) {
+  const char* listed = nullptr;
   switch (code) {
-    case 2:
-      return "The specified file was not found";
-    case 3:
-      return "Invalid file name - %s";  // verbatim: the name is never filled in
-    case 4:
-      return "Too many open files";
-    case 5:
-      return "File access denied";
-    case 100:
-      return "Read beyond end of file";
-    case 101:
-      return "Disk full";
-    case 106:
-      return "Invalid numeric input";
+    case kFileNotFound:
+      listed = "The specified file was not found";
+      break;
+    case kInvalidFileName:
+      listed = "Invalid file name - %s";  // verbatim: never filled in
+      break;
+    case kTooManyOpenFiles:
+      listed = "Too many open files";
+      break;
+    case kAccessDenied:
+      listed = "File access denied";
+      break;
+    case kReadBeyondEnd:
+      listed = "Read beyond end of file";
+      break;
+    case kDiskFull:
+      listed = "Disk full";
+      break;
+    case kInvalidNumericInput:
+      listed = "Invalid numeric input";
+      break;
     default:
       return UnlistedErrorMessage(code);
   }
+  MessageText text;
+  text.AppendAscii(listed);
+  return text;
 }
 
-std::string UnlistedErrorMessage(int code) {
-  return "I/O error " + std::to_string(code);
+MessageText UnlistedErrorMessage(int code) {
+  MessageText text;
+  text.AppendAscii("I/O error ").AppendDecimal(code);
+  return text;
 }
 
 }  // namespace quickfp

@@ -15,20 +15,21 @@ using NativeString = std::basic_string<NativeChar>;
 /// A view of the platform's text.
 using NativeStringView = std::basic_string_view<NativeChar>;
 
+/// The code unit `c` as an unsigned value.
+constexpr unsigned CodeOf(NativeChar c) {
+  return static_cast<std::make_unsigned_t<NativeChar>>(c);
+}
+
 /// Widens ASCII text to the platform's text, code unit by code unit.
 inline NativeString ToNative(std::string_view ascii) {
   return NativeString(ascii.begin(), ascii.end());
 }
 
 /// True when `text` equals the ASCII text `ascii`, code unit by code unit.
-template <class C>
-bool EqualsAscii(std::basic_string_view<C> text, std::string_view ascii) {
+constexpr bool EqualsAscii(NativeStringView text, std::string_view ascii) {
   if (text.size() != ascii.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<std::make_unsigned_t<C>>(text[i]) !=
-        static_cast<unsigned char>(ascii[i])) {
-      return false;
-    }
+    if (CodeOf(text[i]) != static_cast<unsigned char>(ascii[i])) return false;
   }
   return true;
 }

@@ -5,22 +5,17 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "messages.h"
 
 namespace quickfp {
 
-/// A failed write: the error code and the message it reads as.
-struct OutputFault {
-  int code = 0;
-  std::string message;
-};
-
 /// What standard output is.
 enum class OutputKind {
-  kNone,     ///< no usable handle: every write fails with code 105
+  kNone,     ///< no usable handle: every write fails with code kNoHandle
   kConsole,  ///< a console: written at the end of every line
-  kStream,   ///< a file or a pipe: written when the buffer fills or at the end
+  kStream,   ///< a file or a pipe: written when the run ends
 };
 
 /// Where standard output's bytes go.
@@ -29,37 +24,36 @@ class OutputSink {
   virtual ~OutputSink() = default;
   /// What the handle is; asked once, before the first write.
   [[nodiscard]] virtual OutputKind Kind() = 0;
-  /// Writes all of `bytes`, or returns the fault that stopped it.
-  virtual std::optional<OutputFault> Write(std::string_view bytes) = 0;
+  /// Writes all of `bytes`, or returns the message of the fault that stopped
+  /// it.
+  virtual std::optional<MessageText> Write(std::string_view bytes) = 0;
 };
 
-/// The process's standard output handle.
-OutputSink& StandardOutputSink();
-
-/// Text written through a 128-byte buffer; a failed write is kept until
-/// Check raises it, and writes after it are skipped.
+/// Text written through a 128-byte buffer: on a console each line leaves at
+/// once, to a file or a pipe everything leaves in one write at the end.
 class TextOutput {
  public:
   static constexpr std::size_t kBufferSize = 128;
-  /// The code of a write without a usable handle.
-  static constexpr int kNoHandleCode = 105;
 
   /// Output to `sink`, which must outlive it.
   explicit TextOutput(OutputSink& sink) : sink_(sink) {}
-  /// Appends `text` and CR LF; on a console the line is written out at once.
+  /// Appends `text` and CR LF, which must fit in what the buffer has left; on
+  /// a console the line is written at once. Throws EInOutError when that
+  /// write fails, or when there is no handle.
   void WriteLine(std::string_view text);
-  /// Writes out what the buffer holds; a failure waits for Check.
+  /// Writes out what the buffer holds; throws EInOutError when that fails.
   void Flush();
-  /// Throws EInOutError for a write that failed since the last check.
-  void Check();
+  /// Writes out what the buffer holds, whatever comes of it: for the
+  /// last-chance path, which has nothing left to report a failure with.
+  void FlushQuietly() noexcept;
 
  private:
-  void Append(std::string_view bytes);
-  void Fail(OutputFault fault);
+  // Hands what the buffer holds to the sink, and empties it either way, so
+  // that nothing is written twice.
+  std::optional<MessageText> WriteBuffer();
 
   OutputSink& sink_;
   std::optional<OutputKind> kind_;
-  std::optional<OutputFault> fault_;
   std::array<char, kBufferSize> buffer_{};
   std::size_t used_ = 0;
 };

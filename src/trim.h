@@ -2,21 +2,16 @@
 #ifndef QUICKFP_TRIM_H_
 #define QUICKFP_TRIM_H_
 
-#include <string_view>
-#include <type_traits>
+#include "native_text.h"
 
 namespace quickfp {
 
 /// True for a code unit of value 0x00 to 0x20 (space and the control
 /// characters); U+00A0 and other white space are not.
-template <class C>
-constexpr bool IsBlankOrControl(C c) {
-  return static_cast<std::make_unsigned_t<C>>(c) <= 0x20;
-}
+constexpr bool IsBlankOrControl(NativeChar c) { return CodeOf(c) <= 0x20; }
 
 /// Returns `text` without the code units of value 0x00 to 0x20 at either end.
-template <class C>
-constexpr std::basic_string_view<C> Trim(std::basic_string_view<C> text) {
+constexpr NativeStringView Trim(NativeStringView text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsBlankOrControl(text[begin])) ++begin;

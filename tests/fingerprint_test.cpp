@@ -1,7 +1,6 @@
 // The sums over a byte window and the fingerprint text.
-#include "fingerprint.h"
-
 #include <gtest/gtest.h>
+#include <quickfp/fingerprint.h>
 
 #include <cstdint>
 #include <vector>
@@ -13,9 +12,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The whole file goes in: SumWindow itself keeps to the window.
 std::string Fingerprint(const Bytes& file) {
-  const std::size_t n = std::min(file.size(), SampleWindow);
-  return FingerprintText(SumWindow(std::span(file.data(), n)));
+  return FingerprintText(SumWindow(file));
 }
 
 Bytes Filled(std::size_t size, std::uint8_t value) {
@@ -77,8 +76,9 @@ TEST(SumWindow, OnlyEveryTenthByteWithinTheWindowCounts) {
 
 TEST(SumWindow, SamplesGoToTheSumsInTurn) {
   Bytes file(60, 0);
-  for (std::size_t k = 1; k <= 6; ++k)
+  for (std::size_t k = 1; k <= 6; ++k) {
     file[10 * k - 1] = static_cast<uint8_t>(k);
+  }
   EXPECT_EQ(SumWindow(file), (WindowSums{1 + 4, 2 + 5, 3 + 6}));
 }
 
@@ -89,6 +89,21 @@ TEST(SumWindow, MatchesTheSampleByOffsetRule) {
     const Bytes window(bytes.begin(), bytes.end());
     EXPECT_EQ(Fingerprint(window), testing_support::ReferenceFingerprint(bytes))
         << "size " << size;
+  }
+}
+
+TEST(WindowLength, IsTheSizeUpToTheWindow) {
+  const std::pair<std::int64_t, std::size_t> cases[] = {
+      {0, 0},
+      {-1, 0},
+      {1, 1},
+      {32764, 32764},
+      {32765, 32765},
+      {32766, 32765},
+      {1LL << 40, SampleWindow},
+      {INT64_MAX, SampleWindow}};
+  for (const auto& [size, length] : cases) {
+    EXPECT_EQ(WindowLength(size), length) << "size " << size;
   }
 }
 

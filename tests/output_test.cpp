@@ -1,105 +1,110 @@
-// The 128-byte output buffer: when it writes, and how a failed write surfaces.
+// The 128-byte output buffer: when it writes, and where a failed write is
+// raised.
 #include "output.h"
 
 #include <gtest/gtest.h>
+#include <quickfp/exceptions.h>
 
 #include <string>
 #include <vector>
 
-#include "exceptions.h"
-
 namespace quickfp {
 namespace {
 
+// Records every write; fails every write from the `fail_from`-th (from 1) on.
 class FakeSink final : public OutputSink {
  public:
-  explicit FakeSink(OutputKind kind) : kind_(kind) {}
+  explicit FakeSink(OutputKind kind, std::size_t fail_from = 0)
+      : kind_(kind), fail_from_(fail_from) {}
   OutputKind Kind() override { return kind_; }
-  std::optional<OutputFault> Write(std::string_view bytes) override {
-    if (fault_) return fault_;
+  std::optional<MessageText> Write(std::string_view bytes) override {
     writes.emplace_back(bytes);
+    if (fail_from_ != 0 && writes.size() >= fail_from_) {
+      return InOutErrorMessage(232);
+    }
     return std::nullopt;
-  }
-  void FailWith(int code, std::string message) {
-    fault_ = OutputFault{code, std::move(message)};
   }
   std::vector<std::string> writes;
 
  private:
   OutputKind kind_;
-  std::optional<OutputFault> fault_;
+  std::size_t fail_from_;
 };
+
+// The message of the EInOutError that `action` raises, or "none".
+template <class Action>
+std::string Raised(Action action) {
+  try {
+    action();
+  } catch (const EInOutError& error) {
+    return std::string(error.Message());
+  }
+  return "none";
+}
 
 TEST(TextOutput, AFileOrPipeGetsOneWriteAtTheEnd) {
   FakeSink sink(OutputKind::kStream);
   TextOutput out(sink);
   out.WriteLine("123");
-  out.Check();
   out.WriteLine("45");
-  out.Check();
   EXPECT_TRUE(sink.writes.empty());
   out.Flush();
-  out.Check();
   EXPECT_EQ(sink.writes, std::vector<std::string>{"123\r\n45\r\n"});
+  out.Flush();  // nothing left: nothing written again
+  EXPECT_EQ(sink.writes.size(), 1u);
 }
 
 TEST(TextOutput, AConsoleGetsOneWritePerLine) {
   FakeSink sink(OutputKind::kConsole);
   TextOutput out(sink);
   out.WriteLine("");
+  EXPECT_EQ(sink.writes, std::vector<std::string>{"\r\n"});
   out.WriteLine("0");
   out.Flush();
   EXPECT_EQ(sink.writes, (std::vector<std::string>{"\r\n", "0\r\n"}));
 }
 
-TEST(TextOutput, AFullBufferIsWrittenOut) {
-  FakeSink sink(OutputKind::kStream);
-  TextOutput out(sink);
-  const std::string line(200, 'x');
-  out.WriteLine(line);
-  ASSERT_EQ(sink.writes.size(), 1u);
-  EXPECT_EQ(sink.writes[0], std::string(TextOutput::kBufferSize, 'x'));
-  out.Flush();
-  ASSERT_EQ(sink.writes.size(), 2u);
-  EXPECT_EQ(sink.writes[1], std::string(200 - 128, 'x') + "\r\n");
-}
-
 TEST(TextOutput, NoHandleFailsTheFirstWriteWith105) {
   FakeSink sink(OutputKind::kNone);
   TextOutput out(sink);
-  out.WriteLine("123");
-  try {
-    out.Check();
-    FAIL() << "no EInOutError";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(error.ErrorCode(), 105);
-    EXPECT_EQ(error.Message(), "I/O error 105");
-    EXPECT_STREQ(error.ClassName(), "EInOutError");
-  }
+  EXPECT_EQ(Raised([&] { out.WriteLine("123"); }), "I/O error 105");
   EXPECT_TRUE(sink.writes.empty());
 }
 
-TEST(TextOutput, AConsoleFaultIsRaisedByTheCheckAfterTheLine) {
-  FakeSink sink(OutputKind::kConsole);
-  TextOutput out(sink);
-  sink.FailWith(232, "I/O error 232");
-  out.WriteLine("123");
-  EXPECT_THROW(out.Check(), EInOutError);
-  // Raised once; what failed is not written again by a later flush.
-  EXPECT_NO_THROW(out.Check());
-  out.Flush();
-  EXPECT_NO_THROW(out.Check());
+TEST(TextOutput, AConsoleFaultIsRaisedByTheLineThatFailed) {
+  for (std::size_t failing : {1u, 2u}) {
+    SCOPED_TRACE(failing);
+    FakeSink sink(OutputKind::kConsole, failing);
+    TextOutput out(sink);
+    EXPECT_EQ(Raised([&] { out.WriteLine("1"); }),
+              failing == 1 ? "I/O error 232" : "none");
+    if (failing == 1) continue;  // the run ends with the first line
+    EXPECT_EQ(Raised([&] { out.WriteLine("2"); }), "I/O error 232");
+    // What failed is not written again by the last-chance flush.
+    out.FlushQuietly();
+    EXPECT_EQ(sink.writes.size(), 2u);
+  }
 }
 
-TEST(TextOutput, AStreamFaultAtTheEndIsRaised) {
-  FakeSink sink(OutputKind::kStream);
+TEST(TextOutput, AStreamFaultIsRaisedByTheFlushAtTheEnd) {
+  FakeSink sink(OutputKind::kStream, 1);
+  TextOutput out(sink);
+  EXPECT_EQ(Raised([&] {
+              out.WriteLine("1");
+              out.WriteLine("2");
+            }),
+            "none");
+  EXPECT_EQ(Raised([&] { out.Flush(); }), "I/O error 232");
+  out.FlushQuietly();
+  EXPECT_EQ(sink.writes, std::vector<std::string>{"1\r\n2\r\n"});
+}
+
+TEST(TextOutput, TheLastChanceFlushWritesWhatIsHeldAndNeverThrows) {
+  FakeSink sink(OutputKind::kStream, 1);
   TextOutput out(sink);
   out.WriteLine("1");
-  out.WriteLine("2");
-  out.Check();
-  sink.FailWith(101, "Disk full");
-  out.Flush();
-  EXPECT_THROW(out.Check(), EInOutError);
+  EXPECT_NO_THROW(out.FlushQuietly());
+  EXPECT_EQ(sink.writes, std::vector<std::string>{"1\r\n"});
 }
 
 }  // namespace

@@ -77,9 +77,11 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
   if (options.wrapped) words = ToolWrapper();
   words.push_back(program);
   std::vector<char*> argv;
+  argv.reserve(words.size() + args.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
-  for (const std::string& arg : args)
+  for (const std::string& arg : args) {
     argv.push_back(const_cast<char*>(arg.c_str()));
+  }
   argv.push_back(nullptr);
 
   int err_pipe[2];

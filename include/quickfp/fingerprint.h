@@ -1,8 +1,9 @@
 // The sampled-sum fingerprint of a file's first bytes, and the file's size.
-// Installed as <quickfp/fingerprint.h>; link quickfp::quickfp (CMake) or
-// -lquickfp (pkg-config quickfp).
+// Link quickfp::quickfp (CMake) or -lquickfp (pkg-config quickfp).
 #ifndef QUICKFP_FINGERPRINT_H_
 #define QUICKFP_FINGERPRINT_H_
+
+#include <quickfp/exceptions.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +11,22 @@
 #include <span>
 #include <string>
 
-#include "exceptions.h"
-
 namespace quickfp {
 
 /// The most bytes read from the start of a file.
 inline constexpr std::size_t SampleWindow = 32765;
 /// One byte in this many is sampled: the bytes at offsets 9, 19, 29, ...
 inline constexpr std::size_t SampleStride = 10;
+/// The longest fingerprint text: three sums of at most 278460.
+inline constexpr std::size_t kMaxFingerprintLength = 18;
+
+/// The number of bytes of a file of `size` bytes that the window holds.
+constexpr std::size_t WindowLength(std::int64_t size) {
+  if (size <= 0) return 0;
+  return static_cast<std::uint64_t>(size) < SampleWindow
+             ? static_cast<std::size_t>(size)
+             : SampleWindow;
+}
 
 /// The three sums of a window's samples.
 struct WindowSums {
@@ -27,9 +36,10 @@ struct WindowSums {
   friend bool operator==(const WindowSums&, const WindowSums&) = default;
 };
 
-/// Sums the samples of `window` (every byte at an offset i with
-/// (i + 1) % SampleStride == 0), in turn into s1, s2 and s3.
-WindowSums SumWindow(std::span<const std::uint8_t> window);
+/// Sums the samples of the window of `file_start`, a file's first bytes:
+/// each byte at an offset i < SampleWindow with (i + 1) % SampleStride == 0,
+/// in turn into s1, s2 and s3.
+WindowSums SumWindow(std::span<const std::uint8_t> file_start);
 
 /// The decimal texts of s1, s2 and s3, back to back.
 std::string FingerprintText(const WindowSums& sums);

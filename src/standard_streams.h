@@ -1,0 +1,20 @@
+// The process's standard output and standard error, over one write loop.
+#ifndef QUICKFP_STANDARD_STREAMS_H_
+#define QUICKFP_STANDARD_STREAMS_H_
+
+#include "native_text.h"
+#include "output.h"
+
+namespace quickfp {
+
+/// The process's standard output handle.
+OutputSink& StandardOutputSink();
+
+/// Writes `report` straight to the standard error handle, then CR LF in a
+/// second write; failures are ignored, as nothing is left to report them.
+/// Allocates nothing.
+void WriteStandardError(NativeStringView report) noexcept;
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_STANDARD_STREAMS_H_
