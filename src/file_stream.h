@@ -14,9 +14,9 @@ namespace quickfp {
 class FileStream {
  public:
   /// Opens the existing file at the NUL-terminated `path` for reading, or
-  /// gives nothing when it cannot be opened (whatever the OS's reason) or is a
-  /// directory.
-  static std::optional<FileStream> Open(const NativeChar* path);
+  /// gives nothing when it cannot be opened or is a directory, with the OS's
+  /// code for it in `error`.
+  static std::optional<FileStream> Open(const NativeChar* path, int& error);
   ~FileStream();
   FileStream(FileStream&& other) noexcept;
   FileStream& operator=(FileStream&&) = delete;
@@ -25,6 +25,10 @@ class FileStream {
 
   /// The file's size in bytes; 0 for a file that has no end to seek to.
   [[nodiscard]] std::int64_t Size() const { return size_; }
+  /// Reads up to `count` bytes from offset 0 into `buffer` and returns how
+  /// many it read: fewer at the file's end, or with the OS's code in `error`
+  /// when a read failed.
+  std::size_t Read(std::uint8_t* buffer, std::size_t count, int& error) const;
   /// Reads exactly `count` bytes from offset 0 into `buffer`; throws
   /// EReadError when fewer can be had.
   void ReadExactly(std::uint8_t* buffer, std::size_t count) const;

@@ -10,13 +10,17 @@
 
 namespace quickfp {
 
-std::optional<FileStream> FileStream::Open(const NativeChar* path) {
+std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
   // Never wait for a FIFO's writer or take a terminal as controlling one.
   const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     // A directory is no file to read, as on Windows, where it fails to open.
+    error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
     return std::nullopt;
   }
@@ -35,15 +39,18 @@ FileStream::~FileStream() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-void FileStream::ReadExactly(std::uint8_t* buffer, std::size_t count) const {
+std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,
+                             int& error) const {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got = ::pread(static_cast<int>(handle_), buffer + done,
                                 count - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw EReadError();
+    if (got < 0) error = errno;
+    if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
+  return done;
 }
 
 }  // namespace quickfp

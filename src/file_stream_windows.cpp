@@ -12,12 +12,15 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-std::optional<FileStream> FileStream::Open(const NativeChar* path) {
+std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
   // Others may go on reading and writing the file; no delete, no rename.
   HANDLE file =
       ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(::GetLastError());
+    return std::nullopt;
+  }
   LARGE_INTEGER size{};
   // A device or a pipe has no size to take.
   return FileStream(reinterpret_cast<std::intptr_t>(file),
@@ -33,18 +36,20 @@ FileStream::~FileStream() {
   if (handle_ != -1) ::CloseHandle(Handle(handle_));
 }
 
-void FileStream::ReadExactly(std::uint8_t* buffer, std::size_t count) const {
-  // One ReadFile for the window; a short count is a file shorter than its size.
+std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,
+                             int& error) const {
   std::size_t done = 0;
   while (done < count) {
     DWORD got = 0;
     if (!::ReadFile(Handle(handle_), buffer + done,
-                    static_cast<DWORD>(count - done), &got, nullptr) ||
-        got == 0) {
-      throw EReadError();
+                    static_cast<DWORD>(count - done), &got, nullptr)) {
+      error = static_cast<int>(::GetLastError());
+      break;
     }
+    if (got == 0) break;
     done += got;
   }
+  return done;
 }
 
 }  // namespace quickfp

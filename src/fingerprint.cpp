@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "file_stream.h"
+#include "file_window.h"
 
 namespace quickfp {
 
@@ -43,21 +44,40 @@ std::string FileFingerprint(const std::filesystem::path& path,
   return FileFingerprint(path.c_str(), size);
 }
 
+WindowRead ReadWindow(const NativeChar* path,
+                      std::span<std::uint8_t, SampleWindow> window) {
+  WindowRead read;
+  const std::optional<FileStream> file = FileStream::Open(path, read.error);
+  if (!file) {
+    read.status = FileStatus::kOpenFailed;
+    return read;
+  }
+  const std::size_t n = WindowLength(file->Size());
+  read.length = file->Read(window.data(), n, read.error);
+  if (read.length != n) {
+    read.status =
+        read.error != 0 ? FileStatus::kReadFailed : FileStatus::kShortFile;
+    return read;
+  }
+  read.size = file->Size();
+  return read;
+}  // the file closes here, before anything is summed
+
 std::string FileFingerprint(const std::filesystem::path::value_type* path,
                             std::int64_t& size) {
   std::array<std::uint8_t, SampleWindow> window;
-  std::size_t n = 0;
-  {
-    const std::optional<FileStream> file = FileStream::Open(path);
-    if (!file) {
-      size = 0;
+  const WindowRead read = ReadWindow(path, window);
+  size = read.size;
+  switch (read.status) {
+    case FileStatus::kOk:
+      return FingerprintText(SumWindow(std::span(window.data(), read.length)));
+    case FileStatus::kOpenFailed:
       return std::string();
-    }
-    size = file->Size();
-    n = WindowLength(size);
-    file->ReadExactly(window.data(), n);
-  }  // closed before the sums
-  return FingerprintText(SumWindow(std::span(window.data(), n)));
+    case FileStatus::kReadFailed:
+    case FileStatus::kShortFile:
+      break;
+  }
+  throw EReadError();
 }
 
 }  // namespace quickfp

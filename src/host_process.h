@@ -18,6 +18,8 @@ class ProgramArguments {
   /// The process's arguments; `argc` and `argv` are main's, which a platform
   /// that hands over one command line ignores.
   ProgramArguments(int argc, char** argv);
+  /// The number of arguments, argument 0 included.
+  [[nodiscard]] std::size_t Count() const;
   /// Argument `index`, or the empty text beyond the last one.
   [[nodiscard]] NativeStringView At(std::size_t index) const;
 

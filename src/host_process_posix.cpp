@@ -25,6 +25,10 @@ void StartUp() { ::signal(SIGPIPE, SIG_IGN); }
 ProgramArguments::ProgramArguments(int argc, char** argv)
     : argc_(argc), argv_(argv) {}
 
+std::size_t ProgramArguments::Count() const {
+  return static_cast<std::size_t>(argc_);
+}
+
 NativeStringView ProgramArguments::At(std::size_t index) const {
   return index < static_cast<std::size_t>(argc_) ? argv_[index] : "";
 }

@@ -40,6 +40,8 @@ ProgramArguments::ProgramArguments(int argc, char** argv)
       argv_(argv),
       split_(SplitCommandLine(std::wstring_view(::GetCommandLineW()))) {}
 
+std::size_t ProgramArguments::Count() const { return split_.size(); }
+
 NativeStringView ProgramArguments::At(std::size_t index) const {
   return index < split_.size() ? NativeStringView(split_[index]) : L"";
 }

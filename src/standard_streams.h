@@ -2,10 +2,19 @@
 #ifndef QUICKFP_STANDARD_STREAMS_H_
 #define QUICKFP_STANDARD_STREAMS_H_
 
+#include <string_view>
+
 #include "native_text.h"
 #include "output.h"
 
 namespace quickfp {
+
+/// One of the process's standard streams.
+enum class StandardStream { kOutput, kError };
+
+/// Writes all of `bytes` to `stream`: 0, or the OS's code (errno,
+/// GetLastError()) of the write that failed.
+int WriteStandard(StandardStream stream, std::string_view bytes) noexcept;
 
 /// The process's standard output handle.
 OutputSink& StandardOutputSink();

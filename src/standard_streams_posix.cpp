@@ -9,19 +9,6 @@ namespace quickfp {
 
 namespace {
 
-// Writes all of `bytes` to `fd`: 0, or the errno that stopped it. A write
-// that makes no progress is EIO, so that it never spins.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return errno;
-    if (done == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(done));
-  }
-  return 0;
-}
-
 // Maps errno onto the message table where a code means the same; any other
 // errno is shown as its own number, never looked up.
 MessageText MessageOfErrno(int error) {
@@ -52,7 +39,7 @@ class DescriptorSink final : public OutputSink {
   }
 
   std::optional<MessageText> Write(std::string_view bytes) override {
-    const int error = WriteAll(STDOUT_FILENO, bytes);
+    const int error = WriteStandard(StandardStream::kOutput, bytes);
     if (error == 0) return std::nullopt;
     return MessageOfErrno(error);
   }
@@ -60,14 +47,27 @@ class DescriptorSink final : public OutputSink {
 
 }  // namespace
 
+int WriteStandard(StandardStream stream, std::string_view bytes) noexcept {
+  const int fd =
+      stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) return EIO;  // no progress: never spin
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+  return 0;
+}
+
 OutputSink& StandardOutputSink() {
   static DescriptorSink sink;
   return sink;
 }
 
 void WriteStandardError(NativeStringView report) noexcept {
-  WriteAll(STDERR_FILENO, report);
-  WriteAll(STDERR_FILENO, "\r\n");
+  WriteStandard(StandardStream::kError, report);
+  WriteStandard(StandardStream::kError, "\r\n");
 }
 
 }  // namespace quickfp

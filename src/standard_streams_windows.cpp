@@ -31,23 +31,27 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
 class HandleSink final : public OutputSink {
  public:
   OutputKind Kind() override {
-    handle_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    if (!IsUsable(handle_)) return OutputKind::kNone;
-    return ::GetFileType(handle_) == FILE_TYPE_CHAR ? OutputKind::kConsole
-                                                    : OutputKind::kStream;
+    HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (!IsUsable(handle)) return OutputKind::kNone;
+    return ::GetFileType(handle) == FILE_TYPE_CHAR ? OutputKind::kConsole
+                                                   : OutputKind::kStream;
   }
 
   std::optional<MessageText> Write(std::string_view bytes) override {
-    const DWORD error = WriteAll(handle_, bytes);
+    const int error = WriteStandard(StandardStream::kOutput, bytes);
     if (error == 0) return std::nullopt;
-    return InOutErrorMessage(static_cast<int>(error));
+    return InOutErrorMessage(error);
   }
-
- private:
-  HANDLE handle_ = nullptr;
 };
 
 }  // namespace
+
+int WriteStandard(StandardStream stream, std::string_view bytes) noexcept {
+  HANDLE handle = ::GetStdHandle(
+      stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (!IsUsable(handle)) return kNoHandle;
+  return static_cast<int>(WriteAll(handle, bytes));
+}
 
 OutputSink& StandardOutputSink() {
   static HandleSink sink;
@@ -55,8 +59,6 @@ OutputSink& StandardOutputSink() {
 }
 
 void WriteStandardError(NativeStringView report) noexcept {
-  HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
-  if (!IsUsable(handle)) return;
   // At most three bytes a code unit in any OEM code page, UTF-8 included.
   static char oem[3 * kReportLimit];
   int length = 0;
@@ -65,8 +67,9 @@ void WriteStandardError(NativeStringView report) noexcept {
                                    static_cast<int>(report.size()), oem,
                                    sizeof oem, nullptr, nullptr);
   }
-  WriteAll(handle, std::string_view(oem, static_cast<std::size_t>(length)));
-  WriteAll(handle, "\r\n");
+  WriteStandard(StandardStream::kError,
+                std::string_view(oem, static_cast<std::size_t>(length)));
+  WriteStandard(StandardStream::kError, "\r\n");
 }
 
 }  // namespace quickfp

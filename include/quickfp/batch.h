@@ -1,0 +1,67 @@
+// Fingerprints of many files in one run: many threads, results in the order
+// the paths came, and a failure of one file as a value, not an exception
+// that stops the batch.
+//
+// The design is one function over a source of paths and a sink of results,
+// both called on the caller's thread only, so neither needs a lock: the
+// source can read a list or walk a tree as the batch goes, and the sink can
+// write each result as it comes. At most a bounded number of files are in
+// flight, so memory stays flat however many paths come and however long one
+// slow file holds up those after it.
+#ifndef QUICKFP_BATCH_H_
+#define QUICKFP_BATCH_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace quickfp {
+
+/// What became of one file.
+enum class FileStatus {
+  kOk,          ///< fingerprinted: `fingerprint` and `size` hold the result
+  kOpenFailed,  ///< could not be opened, or is a directory; `error` says why
+  kReadFailed,  ///< a read failed; `error` says why
+  kShortFile,   ///< held fewer bytes than its size promised
+};
+
+/// The fingerprint and size of one file, or why there are none.
+struct FileResult {
+  FileStatus status = FileStatus::kOk;
+  std::string fingerprint;  ///< as FileFingerprint gives it; "" unless kOk
+  std::int64_t size = 0;    ///< the file's size; 0 unless kOk
+  int error = 0;  ///< the OS's code (errno, GetLastError()) for a failure
+};
+
+/// The OS's own text for the failure of `result` ("No such file or
+/// directory"); "" for kOk.
+std::string FailureText(const FileResult& result);
+
+/// The fingerprint and size of the file at `path`, a failure as a value.
+/// Throws only std::bad_alloc.
+FileResult FingerprintFile(const std::filesystem::path& path);
+
+/// How a batch runs.
+struct BatchOptions {
+  /// Worker threads; 0 for as many as there are CPUs the process may run on.
+  unsigned jobs = 0;
+};
+
+/// Asks `next` for paths until it returns false, fingerprints the files in
+/// `options.jobs` threads and hands each result to `done` with its path, in
+/// the order the paths came. `next` and `done` run on the calling thread
+/// only. An exception from either stops the batch: the workers finish the
+/// files in hand, and it propagates.
+void FingerprintFiles(
+    const std::function<bool(std::filesystem::path& next_path)>& next,
+    const std::function<void(const std::filesystem::path& path,
+                             const FileResult& result)>& done,
+    const BatchOptions& options = {});
+
+/// The number of CPUs the process may run on; at least 1.
+unsigned AvailableCpus();
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_BATCH_H_

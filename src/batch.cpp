@@ -1,0 +1,181 @@
+// Fingerprints of many files in one run, in many threads, in order.
+#include <quickfp/batch.h>
+#include <quickfp/fingerprint.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "file_window.h"
+#include "system_text.h"
+
+namespace quickfp {
+
+namespace {
+
+// Files in flight per worker: enough that no worker waits for the caller,
+// few enough that memory stays flat.
+constexpr std::size_t kSlotsPerJob = 64;
+// Paths handed to the workers at once, and files a worker takes at once.
+constexpr std::size_t kPublishBatch = 32;
+constexpr std::size_t kClaimBatch = 8;
+
+FileResult Fingerprint(const std::filesystem::path& path,
+                       std::span<std::uint8_t, SampleWindow> window) {
+  const WindowRead read = ReadWindow(path.c_str(), window);
+  FileResult result;
+  result.status = read.status;
+  result.error = read.error;
+  if (read.status == FileStatus::kOk) {
+    result.size = read.size;
+    result.fingerprint = FingerprintText(SumWindow(window.first(read.length)));
+  }
+  return result;
+}
+
+struct Slot {
+  std::filesystem::path path;
+  FileResult result;
+  std::exception_ptr failure;  // memory that ran out on the way
+  std::atomic<bool> done{false};
+};
+
+// Set in the published count once the batch stops.
+constexpr std::uint64_t kStopped = std::uint64_t{1} << 63;
+
+// A ring of slots: the caller fills them in order, workers claim them in
+// order, and the caller hands them on in order once done.
+class Batch {
+ public:
+  explicit Batch(unsigned jobs) : slots_(jobs * kSlotsPerJob) {}
+
+  Slot& At(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+  std::size_t Capacity() const { return slots_.size(); }
+
+  // Lets the workers take every slot before `filled`.
+  void Publish(std::uint64_t filled) {
+    published_.store(filled, std::memory_order_release);
+    published_.notify_all();
+  }
+
+  // Sends the workers home once they have done the slots they took.
+  void Stop() {
+    published_.fetch_or(kStopped, std::memory_order_release);
+    published_.notify_all();
+  }
+
+  void Work() {
+    std::array<std::uint8_t, SampleWindow> window;  // on this thread's stack
+    for (;;) {
+      std::uint64_t begin = claimed_.load(std::memory_order_relaxed);
+      std::uint64_t end = 0;
+      for (;;) {
+        const std::uint64_t published =
+            published_.load(std::memory_order_acquire);
+        if ((published & kStopped) != 0) return;
+        if (begin < published) {
+          end = std::min<std::uint64_t>(begin + kClaimBatch, published);
+          if (claimed_.compare_exchange_weak(begin, end,
+                                             std::memory_order_relaxed)) {
+            break;
+          }
+          continue;  // another worker took them: `begin` is fresh
+        }
+        published_.wait(published, std::memory_order_acquire);
+        begin = claimed_.load(std::memory_order_relaxed);
+      }
+      for (std::uint64_t sequence = begin; sequence < end; ++sequence) {
+        Slot& slot = At(sequence);
+        try {
+          slot.result = Fingerprint(slot.path, window);
+          slot.failure = nullptr;
+        } catch (...) {
+          slot.failure = std::current_exception();
+        }
+        slot.done.store(true, std::memory_order_release);
+        slot.done.notify_one();
+      }
+    }
+  }
+
+ private:
+  std::vector<Slot> slots_;
+  std::atomic<std::uint64_t> published_{0};
+  std::atomic<std::uint64_t> claimed_{0};
+};
+
+}  // namespace
+
+std::string FailureText(const FileResult& result) {
+  switch (result.status) {
+    case FileStatus::kOk:
+      return std::string();
+    case FileStatus::kShortFile:
+      return "File shorter than its size";
+    case FileStatus::kOpenFailed:
+    case FileStatus::kReadFailed:
+      break;
+  }
+  return SystemErrorText(result.error);
+}
+
+FileResult FingerprintFile(const std::filesystem::path& path) {
+  std::array<std::uint8_t, SampleWindow> window;
+  return Fingerprint(path, window);
+}
+
+void FingerprintFiles(
+    const std::function<bool(std::filesystem::path& next_path)>& next,
+    const std::function<void(const std::filesystem::path& path,
+                             const FileResult& result)>& done,
+    const BatchOptions& options) {
+  const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
+  Batch batch(jobs);
+  std::vector<std::jthread> workers;
+  workers.reserve(jobs);
+  for (unsigned i = 0; i < jobs; ++i) {
+    workers.emplace_back([&] { batch.Work(); });
+  }
+  struct StopOnExit {
+    Batch& batch;
+    ~StopOnExit() { batch.Stop(); }
+  } stop_on_exit{batch};  // before the workers are joined, however this ends
+
+  std::uint64_t filled = 0;
+  std::uint64_t delivered = 0;
+  bool exhausted = false;
+  while (!exhausted || delivered < filled) {
+    std::size_t added = 0;
+    while (!exhausted && filled - delivered < batch.Capacity() &&
+           added < kPublishBatch) {
+      Slot& slot = batch.At(filled);
+      if (!next(slot.path)) {
+        exhausted = true;
+        break;
+      }
+      slot.done.store(false, std::memory_order_relaxed);
+      ++filled;
+      ++added;
+    }
+    if (added != 0) batch.Publish(filled);
+    // Hand on what is done; wait only when there is nothing else to do.
+    while (delivered < filled) {
+      Slot& slot = batch.At(delivered);
+      if (!slot.done.load(std::memory_order_acquire)) {
+        if (!exhausted && filled - delivered < batch.Capacity()) break;
+        slot.done.wait(false, std::memory_order_acquire);
+      }
+      ++delivered;
+      if (slot.failure) std::rethrow_exception(slot.failure);
+      done(slot.path, slot.result);
+    }
+  }
+}
+
+}  // namespace quickfp

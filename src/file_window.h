@@ -1,0 +1,31 @@
+// The window of one file, read as the fingerprint reads it.
+#ifndef QUICKFP_FILE_WINDOW_H_
+#define QUICKFP_FILE_WINDOW_H_
+
+#include <quickfp/batch.h>
+#include <quickfp/fingerprint.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// What reading a file's window gave.
+struct WindowRead {
+  FileStatus status = FileStatus::kOk;
+  int error = 0;           ///< the OS's code for kOpenFailed and kReadFailed
+  std::int64_t size = 0;   ///< the file's size, for kOk
+  std::size_t length = 0;  ///< the bytes of the window read, for kOk
+};
+
+/// Opens the file at the NUL-terminated `path`, takes its size, reads its
+/// window into `window` and closes it.
+WindowRead ReadWindow(const NativeChar* path,
+                      std::span<std::uint8_t, SampleWindow> window);
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_FILE_WINDOW_H_

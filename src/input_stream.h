@@ -1,0 +1,41 @@
+// Bytes read in order from a file or from standard input, to their end.
+#ifndef QUICKFP_INPUT_STREAM_H_
+#define QUICKFP_INPUT_STREAM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// A stream of bytes: a file opened for reading, or standard input.
+class InputStream {
+ public:
+  /// Opens the file at the NUL-terminated `path`, or gives nothing with the
+  /// OS's code in `error`.
+  static std::optional<InputStream> Open(const NativeChar* path, int& error);
+  /// The process's standard input, which stays open.
+  static InputStream StandardInput();
+  ~InputStream();
+  InputStream(InputStream&& other) noexcept;
+  InputStream& operator=(InputStream&&) = delete;
+  InputStream(const InputStream&) = delete;
+  InputStream& operator=(const InputStream&) = delete;
+
+  /// Reads at most `count` bytes into `buffer`: how many, 0 at the end, or
+  /// nothing with the OS's code in `error` when the read failed.
+  std::optional<std::size_t> Read(char* buffer, std::size_t count, int& error);
+
+ private:
+  InputStream(std::intptr_t handle, bool owned)
+      : handle_(handle), owned_(owned) {}
+
+  std::intptr_t handle_;
+  bool owned_;  // closed when the object goes
+};
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_INPUT_STREAM_H_

@@ -1,0 +1,45 @@
+// Bytes read in order on POSIX: open(2) and read(2).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "input_stream.h"
+
+namespace quickfp {
+
+std::optional<InputStream> InputStream::Open(const NativeChar* path,
+                                             int& error) {
+  const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  return InputStream(fd, true);
+}
+
+InputStream InputStream::StandardInput() {
+  return InputStream(STDIN_FILENO, false);
+}
+
+InputStream::InputStream(InputStream&& other) noexcept
+    : handle_(other.handle_), owned_(other.owned_) {
+  other.owned_ = false;
+}
+
+InputStream::~InputStream() {
+  if (owned_) ::close(static_cast<int>(handle_));
+}
+
+std::optional<std::size_t> InputStream::Read(char* buffer, std::size_t count,
+                                             int& error) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), buffer, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) break;
+  }
+  error = errno;
+  return std::nullopt;
+}
+
+}  // namespace quickfp

@@ -1,0 +1,54 @@
+// Bytes read in order on Windows: CreateFileW and ReadFile.
+#include <windows.h>
+
+#include "input_stream.h"
+
+namespace quickfp {
+
+namespace {
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+std::optional<InputStream> InputStream::Open(const NativeChar* path,
+                                             int& error) {
+  HANDLE file =
+      ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(::GetLastError());
+    return std::nullopt;
+  }
+  return InputStream(reinterpret_cast<std::intptr_t>(file), true);
+}
+
+InputStream InputStream::StandardInput() {
+  return InputStream(
+      reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)), false);
+}
+
+InputStream::InputStream(InputStream&& other) noexcept
+    : handle_(other.handle_), owned_(other.owned_) {
+  other.owned_ = false;
+}
+
+InputStream::~InputStream() {
+  if (owned_) ::CloseHandle(Handle(handle_));
+}
+
+std::optional<std::size_t> InputStream::Read(char* buffer, std::size_t count,
+                                             int& error) {
+  DWORD got = 0;
+  if (::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(count), &got,
+                 nullptr)) {
+    return got;
+  }
+  const DWORD code = ::GetLastError();
+  // The writer of a pipe has gone: that is its end.
+  if (code == ERROR_BROKEN_PIPE) return 0;
+  error = static_cast<int>(code);
+  return std::nullopt;
+}
+
+}  // namespace quickfp

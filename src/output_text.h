@@ -1,0 +1,27 @@
+// The bytes qfpsum reads and writes for the platform's text.
+#ifndef QUICKFP_OUTPUT_TEXT_H_
+#define QUICKFP_OUTPUT_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// The bytes written for `text`: as they are on POSIX, UTF-8 on Windows.
+std::string OutputBytes(NativeStringView text);
+
+/// The text of `bytes` read from a list: the inverse of OutputBytes.
+NativeString TextOfBytes(std::string_view bytes);
+
+/// True when `a` comes before `b` in byte order of their OutputBytes.
+bool NameBefore(NativeStringView a, NativeStringView b);
+
+/// True where a name can hold a newline or a backslash that is no separator,
+/// so that a line must escape them.
+bool NamesNeedEscapes();
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_OUTPUT_TEXT_H_

@@ -1,0 +1,16 @@
+// The bytes qfpsum reads and writes on POSIX: a name's own bytes.
+#include "output_text.h"
+
+namespace quickfp {
+
+std::string OutputBytes(NativeStringView text) { return std::string(text); }
+
+NativeString TextOfBytes(std::string_view bytes) { return NativeString(bytes); }
+
+bool NamesNeedEscapes() { return true; }
+
+bool NameBefore(NativeStringView a, NativeStringView b) {
+  return a < b;  // char_traits<char> compares as unsigned bytes
+}
+
+}  // namespace quickfp

@@ -1,0 +1,41 @@
+// The command line of qfpsum, parsed as GNU tools parse theirs.
+#ifndef QUICKFP_SUM_OPTIONS_H_
+#define QUICKFP_SUM_OPTIONS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// What a qfpsum command line asks for.
+struct SumOptions {
+  bool recursive = false;                  ///< -r: walk directories
+  std::optional<NativeString> files_from;  ///< --files-from=LIST
+  bool null_separated = false;             ///< -0: LIST's names end in NUL
+  bool check = false;                      ///< -c: check saved lists
+  bool quiet = false;                      ///< --quiet: no OK lines
+  bool status_only = false;                ///< --status: no output at all
+  unsigned jobs = 0;                       ///< -j N; 0 for the CPUs' number
+  bool help = false;                       ///< --help
+  bool version = false;                    ///< --version
+  std::vector<NativeString> files;         ///< the operands, in order
+};
+
+/// A command line, or why it is not one (a message naming the fault).
+struct ParsedOptions {
+  SumOptions options;
+  std::string error;  ///< empty for a good command line
+};
+
+/// Parses `args` (argument 0 excluded): short options may be grouped (-r0)
+/// and take their value joined or next (-j4, -j 4), long ones may be cut to
+/// any unambiguous prefix and take theirs after '=' or next, options and
+/// operands may mix, and "--" ends the options.
+ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args);
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_SUM_OPTIONS_H_

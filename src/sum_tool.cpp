@@ -1,0 +1,403 @@
+// qfpsum's run: fingerprints of many files, or a check against saved lists.
+#include "sum_tool.h"
+
+#include <quickfp/batch.h>
+#include <quickfp/fingerprint.h>
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "input_stream.h"
+#include "output_text.h"
+#include "record_reader.h"
+#include "standard_streams.h"
+#include "sum_line.h"
+#include "sum_options.h"
+#include "system_text.h"
+#include "tree_walk.h"
+
+namespace quickfp {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUsage =
+    "Usage: qfpsum [OPTION]... [FILE]...\n"
+    "Print or check quickfp fingerprints of files: the sampled sums of each\n"
+    "file's first 32765 bytes and its size, one line a file.\n"
+    "\n"
+    "With no FILE, or when FILE is -, read standard input.\n"
+    "\n"
+    "  -r, --recursive       fingerprint the files below each directory\n"
+    "      --files-from=LIST read the names from LIST, one a line (- for\n"
+    "                        standard input)\n"
+    "  -0, --null            with --files-from, names end in NUL, not newline\n"
+    "  -j, --jobs=N          work in N threads (default: one a CPU)\n"
+    "  -c, --check           read fingerprints from the FILEs and check them\n"
+    "\n"
+    "The following two options are useful only when checking:\n"
+    "      --quiet           don't print OK for each file that matches\n"
+    "      --status          don't output anything, status code shows success\n"
+    "\n"
+    "      --help            display this help and exit\n"
+    "      --version         output version information and exit\n"
+    "\n"
+    "Each line is the fingerprint, a space, the size in bytes, two spaces and\n"
+    "the name. The fingerprint is no digest: files that differ only past the\n"
+    "first 32765 bytes, or in bytes it does not sample, check as OK.\n"
+    "\n"
+    "Exit status: 0 when every file was fingerprinted (or matched), 1 when "
+    "one\n"
+    "could not be, 2 for a command line that is not understood.\n";
+
+constexpr std::string_view kVersion =
+    "qfpsum (quickfp) " QUICKFP_VERSION
+    "\n"
+    "Copyright (c) The quickfp developers. License MIT.\n";
+
+// Standard output could not be written; the run ends at once.
+struct OutputFailure {
+  int error;
+};
+
+void Warn(std::string_view text) {
+  std::string line = "qfpsum: ";
+  line.append(text);
+  line.push_back('\n');
+  WriteStandard(StandardStream::kError, line);
+}
+
+void WarnName(NativeStringView name, std::string_view reason) {
+  std::string text = OutputBytes(name);
+  text.append(": ");
+  text.append(reason);
+  Warn(text);
+}
+
+// A warning of md5sum's form: "WARNING: 1 line is ..." or "2 lines are ...".
+void WarnCount(std::size_t count, std::string_view one, std::string_view many,
+               std::string_view rest_one, std::string_view rest_many) {
+  if (count == 0) return;
+  std::string text = "WARNING: " + std::to_string(count) + " ";
+  text.append(count == 1 ? one : many);
+  text.append(count == 1 ? rest_one : rest_many);
+  Warn(text);
+}
+
+// Standard output through a large buffer, written when it fills and at the
+// end; a write that fails throws OutputFailure.
+class SumOutput {
+ public:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+
+  SumOutput() { buffer_.reserve(kFlushAt + 4096); }
+  std::string& Buffer() { return buffer_; }
+  void LineDone() {
+    if (buffer_.size() >= kFlushAt) Flush();
+  }
+  void Flush() {
+    if (buffer_.empty()) return;
+    const int error = WriteStandard(StandardStream::kOutput, buffer_);
+    buffer_.clear();
+    if (error != 0) throw OutputFailure{error};
+  }
+
+ private:
+  std::string buffer_;
+};
+
+struct Run {
+  const SumOptions& options;
+  SumOutput out;
+  bool failed = false;
+  bool escape = NamesNeedEscapes();
+};
+
+// Fingerprints standard input as a file: its first bytes are the window, and
+// its size is the count of all its bytes.
+FileResult FingerprintStandardInput() {
+  InputStream input = InputStream::StandardInput();
+  std::array<std::uint8_t, SampleWindow> window;
+  std::array<char, 65536> rest;
+  FileResult result;
+  std::size_t held = 0;
+  std::int64_t size = 0;
+  for (;;) {
+    char* into = held < window.size()
+                     ? reinterpret_cast<char*>(window.data()) + held
+                     : rest.data();
+    const std::size_t room =
+        held < window.size() ? window.size() - held : rest.size();
+    const std::optional<std::size_t> got = input.Read(into, room, result.error);
+    if (!got) {
+      result.status = FileStatus::kReadFailed;
+      return result;
+    }
+    if (*got == 0) break;
+    if (held < window.size()) held += *got;
+    size += static_cast<std::int64_t>(*got);
+  }
+  result.size = size;
+  result.fingerprint =
+      FingerprintText(SumWindow(std::span(window.data(), held)));
+  return result;
+}
+
+// The names to fingerprint, with every directory walked under -r.
+class NameSource {
+ public:
+  using Names = std::function<bool(NativeString&)>;
+
+  NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
+
+  bool Next(fs::path& path) {
+    for (;;) {
+      if (walk_) {
+        if (walk_->Next(path)) return true;
+        walk_.reset();
+      }
+      NativeString name;
+      if (!names_(name)) return false;
+      std::error_code ignored;
+      if (run_.options.recursive && fs::is_directory(name, ignored)) {
+        walk_.emplace(name,
+                      [this](const fs::path& directory, std::error_code error) {
+                        run_.failed = true;
+                        WarnName(directory.native(), error.message());
+                      });
+        continue;
+      }
+      path = std::move(name);
+      return true;
+    }
+  }
+
+ private:
+  Names names_;
+  Run& run_;
+  std::optional<TreeWalk> walk_;
+};
+
+void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
+  if (result.status != FileStatus::kOk) {
+    run.failed = true;
+    WarnName(name, FailureText(result));
+    return;
+  }
+  AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
+                OutputBytes(name), run.escape);
+  run.out.LineDone();
+}
+
+void Fingerprint(Run& run, NameSource::Names names) {
+  NameSource source(std::move(names), run);
+  FingerprintFiles([&](fs::path& path) { return source.Next(path); },
+                   [&](const fs::path& path, const FileResult& result) {
+                     PrintResult(run, path.native(), result);
+                   },
+                   BatchOptions{run.options.jobs});
+}
+
+// Reads names from `stream`, one a record; empty ones are passed over.
+NameSource::Names ListNames(Run& run, InputStream& stream,
+                            NativeStringView list) {
+  auto reader = std::make_shared<RecordReader>(
+      stream, run.options.null_separated ? '\0' : '\n');
+  return [&run, reader, list](NativeString& name) {
+    std::string record;
+    int error = 0;
+    while (reader->Next(record, error)) {
+      if (record.empty()) continue;
+      name = TextOfBytes(record);
+      return true;
+    }
+    if (error != 0) {
+      run.failed = true;
+      WarnName(list, SystemErrorText(error));
+    }
+    return false;
+  };
+}
+
+std::optional<InputStream> OpenList(Run& run, NativeStringView name) {
+  if (EqualsAscii(name, "-")) return InputStream::StandardInput();
+  int error = 0;
+  std::optional<InputStream> stream =
+      InputStream::Open(NativeString(name).c_str(), error);
+  if (!stream) {
+    run.failed = true;
+    WarnName(name, SystemErrorText(error));
+  }
+  return stream;
+}
+
+void FingerprintAll(Run& run) {
+  if (run.options.files_from) {
+    const NativeStringView list = *run.options.files_from;
+    std::optional<InputStream> stream = OpenList(run, list);
+    if (stream) Fingerprint(run, ListNames(run, *stream, list));
+    return;
+  }
+  std::vector<NativeString> files = run.options.files;
+  if (files.empty()) files.push_back(ToNative("-"));
+  // Standard input is read in its turn, between batches of the names
+  // around it.
+  std::size_t index = 0;
+  while (index < files.size()) {
+    if (EqualsAscii(files[index], "-")) {
+      PrintResult(run, files[index], FingerprintStandardInput());
+      ++index;
+      continue;
+    }
+    Fingerprint(run, [&](NativeString& name) {
+      if (index == files.size() || EqualsAscii(files[index], "-")) return false;
+      name = files[index++];
+      return true;
+    });
+  }
+}
+
+// The name as a check line shows it: escaped as the list had it.
+std::string CheckedName(const Run& run, const SumLine& line) {
+  std::string shown;
+  AppendName(shown, 0, line.name, run.escape && line.escaped);
+  return shown;
+}
+
+void CheckList(Run& run, NativeStringView list) {
+  std::optional<InputStream> stream = OpenList(run, list);
+  if (!stream) return;
+  RecordReader reader(*stream, '\n');
+  std::deque<SumLine> expected;  // the lines in flight, oldest first
+  std::size_t lines = 0;
+  std::size_t improper = 0;
+  std::size_t unreadable = 0;
+  std::size_t mismatched = 0;
+  const bool quiet = run.options.quiet || run.options.status_only;
+  const auto say = [&](const SumLine& line, std::string_view verdict) {
+    if (run.options.status_only) return;
+    std::string& out = run.out.Buffer();
+    out.append(CheckedName(run, line)).append(": ").append(verdict);
+    out.push_back('\n');
+    run.out.LineDone();
+  };
+  FingerprintFiles(
+      [&](fs::path& path) {
+        std::string record;
+        int error = 0;
+        while (reader.Next(record, error)) {
+          std::optional<SumLine> line = ParseSumLine(record, run.escape);
+          if (!line) {
+            ++improper;
+            continue;
+          }
+          ++lines;
+          path = TextOfBytes(line->name);
+          expected.push_back(std::move(*line));
+          return true;
+        }
+        if (error != 0) {
+          run.failed = true;
+          WarnName(list, SystemErrorText(error));
+        }
+        return false;
+      },
+      [&](const fs::path& path, const FileResult& result) {
+        const SumLine line = std::move(expected.front());
+        expected.pop_front();
+        if (result.status != FileStatus::kOk) {
+          ++unreadable;
+          WarnName(path.native(), FailureText(result));
+          say(line, "FAILED open or read");
+        } else if (result.fingerprint != line.fingerprint ||
+                   result.size != line.size) {
+          ++mismatched;
+          say(line, "FAILED");
+        } else if (!quiet) {
+          say(line, "OK");
+        }
+      },
+      BatchOptions{run.options.jobs});
+  if (lines == 0) {
+    run.failed = true;
+    const std::string shown =
+        EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list);
+    Warn(shown + ": no properly formatted fingerprint lines found");
+    return;
+  }
+  if (unreadable != 0 || mismatched != 0) run.failed = true;
+  if (run.options.status_only) return;
+  WarnCount(improper, "line", "lines", " is improperly formatted",
+            " are improperly formatted");
+  WarnCount(unreadable, "listed file", "listed files", " could not be read",
+            " could not be read");
+  WarnCount(mismatched, "computed fingerprint", "computed fingerprints",
+            " did NOT match", " did NOT match");
+}
+
+// A command line qfpsum does not take: the fault, where to look, status 2.
+int UsageError(std::string_view fault) {
+  Warn(fault);
+  WriteStandard(StandardStream::kError,
+                "Try 'qfpsum --help' for more information.\n");
+  return 2;
+}
+
+// The combinations of options that make no sense, or "".
+std::string Conflict(const SumOptions& options) {
+  if (!options.check && options.quiet) {
+    return "the --quiet option is meaningful only when verifying fingerprints";
+  }
+  if (!options.check && options.status_only) {
+    return "the --status option is meaningful only when verifying fingerprints";
+  }
+  if (options.check && (options.files_from || options.recursive)) {
+    return "--files-from and --recursive cannot be used with --check";
+  }
+  if (options.null_separated && !options.files_from) {
+    return "the --null option is meaningful only with --files-from";
+  }
+  if (options.files_from && !options.files.empty()) {
+    return "file operands cannot be combined with --files-from";
+  }
+  return std::string();
+}
+
+}  // namespace
+
+int RunSum(const std::vector<NativeStringView>& args) {
+  const ParsedOptions parsed = ParseSumOptions(args);
+  if (!parsed.error.empty()) return UsageError(parsed.error);
+  const SumOptions& options = parsed.options;
+  if (options.help || options.version) {
+    const std::string_view text = options.help ? kUsage : kVersion;
+    return WriteStandard(StandardStream::kOutput, text) == 0 ? 0 : 1;
+  }
+  if (const std::string conflict = Conflict(options); !conflict.empty()) {
+    return UsageError(conflict);
+  }
+  Run run{options, {}};
+  try {
+    if (options.check) {
+      std::vector<NativeString> lists = options.files;
+      if (lists.empty()) lists.push_back(ToNative("-"));
+      for (const NativeString& list : lists) CheckList(run, list);
+    } else {
+      FingerprintAll(run);
+    }
+    run.out.Flush();
+  } catch (const OutputFailure& failure) {
+    Warn("write error: " + SystemErrorText(failure.error));
+    return 1;
+  } catch (const std::exception& failure) {
+    Warn(failure.what());  // memory ran out, or a thread could not start
+    return 1;
+  }
+  return run.failed ? 1 : 0;
+}
+
+}  // namespace quickfp

@@ -1,0 +1,49 @@
+// The files below a directory, in the order qfpsum lists them.
+#ifndef QUICKFP_TREE_WALK_H_
+#define QUICKFP_TREE_WALK_H_
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// Walks a tree depth first, each directory's entries in byte order of their
+/// names; a link is followed to a file but not into a directory, and entries
+/// that are neither files nor directories (FIFOs, sockets, devices) are
+/// passed over. Each directory is read when the walk reaches it.
+class TreeWalk {
+ public:
+  /// Called with a directory that could not be read and the reason.
+  using FailureHandler =
+      std::function<void(const std::filesystem::path&, std::error_code)>;
+
+  /// A walk of the directory `root`; its files are named `root` / name.
+  TreeWalk(const std::filesystem::path& root, FailureHandler failed);
+
+  /// Sets `file` to the next file; false when the walk is done.
+  bool Next(std::filesystem::path& file);
+
+ private:
+  struct Entry {
+    NativeString name;
+    bool is_directory;
+  };
+  struct Directory {
+    std::filesystem::path path;
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+  };
+
+  void Enter(const std::filesystem::path& directory);
+
+  FailureHandler failed_;
+  std::vector<Directory> stack_;
+};
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_TREE_WALK_H_
