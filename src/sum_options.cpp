@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "output_text.h"
+
 namespace quickfp {
 
 namespace {
@@ -38,6 +40,17 @@ constexpr LongOption kLongOptions[] = {
     {"version", Option::kVersion, false},
 };
 
+// No two long options share a first letter, so any prefix names one at most.
+constexpr bool FirstLettersDiffer() {
+  for (const LongOption& a : kLongOptions) {
+    for (const LongOption& b : kLongOptions) {
+      if (&a != &b && a.name[0] == b.name[0]) return false;
+    }
+  }
+  return true;
+}
+static_assert(FirstLettersDiffer());
+
 struct ShortOption {
   char letter;
   Option option;
@@ -50,15 +63,6 @@ constexpr ShortOption kShortOptions[] = {
     {'c', Option::kCheck, false},
     {'j', Option::kJobs, true},
 };
-
-// The bytes of native text for a message; only ASCII is looked at.
-std::string Narrow(NativeStringView text) {
-  std::string bytes;
-  for (NativeChar c : text) {
-    bytes.push_back(CodeOf(c) < 0x80 ? static_cast<char>(c) : '?');
-  }
-  return bytes;
-}
 
 // Applies `option` with `value`; returns an error message or "".
 std::string Apply(Option option, NativeStringView value, SumOptions& options) {
@@ -82,7 +86,7 @@ std::string Apply(Option option, NativeStringView value, SumOptions& options) {
       options.status_only = true;
       break;
     case Option::kJobs: {
-      const std::string digits = Narrow(value);
+      const std::string digits = OutputBytes(value);
       unsigned jobs = 0;
       const auto [end, fault] =
           std::from_chars(digits.data(), digits.data() + digits.size(), jobs);
@@ -111,22 +115,15 @@ std::string ParseLong(NativeStringView text,
   const std::size_t equals = text.find(NativeChar('='));
   const NativeStringView name = text.substr(0, equals);
   const LongOption* found = nullptr;
-  int matches = 0;
   for (const LongOption& candidate : kLongOptions) {
-    if (name.size() > candidate.name.size()) continue;
-    if (EqualsAscii(name, candidate.name.substr(0, name.size()))) {
-      if (name.size() == candidate.name.size()) {
-        found = &candidate;  // an exact name is never ambiguous
-        matches = 1;
-        break;
-      }
+    if (!name.empty() && name.size() <= candidate.name.size() &&
+        EqualsAscii(name, candidate.name.substr(0, name.size()))) {
       found = &candidate;
-      ++matches;
     }
   }
-  const std::string shown = "--" + Narrow(name);
-  if (matches == 0) return "unrecognized option '" + Narrow(text) + "'";
-  if (matches > 1) return "option '" + shown + "' is ambiguous";
+  if (found == nullptr) {
+    return "unrecognized option '--" + OutputBytes(text) + "'";
+  }
   const std::string full = "--" + std::string(found->name);
   if (!found->takes_value) {
     if (equals != NativeStringView::npos) {
@@ -155,7 +152,7 @@ std::string ParseShort(NativeStringView text,
       }
     }
     if (found == nullptr) {
-      return "invalid option -- '" + Narrow(text.substr(i, 1)) + "'";
+      return "invalid option -- '" + OutputBytes(text.substr(i, 1)) + "'";
     }
     if (!found->takes_value) {
       Apply(found->option, {}, options);

@@ -32,7 +32,7 @@ struct ParsedOptions {
 
 /// Parses `args` (argument 0 excluded): short options may be grouped (-r0)
 /// and take their value joined or next (-j4, -j 4), long ones may be cut to
-/// any unambiguous prefix and take theirs after '=' or next, options and
+/// any prefix and take theirs after '=' or next, options and
 /// operands may mix, and "--" ends the options.
 ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args);
 

@@ -1,0 +1,106 @@
+// The batch of many files: results in order whatever the threads, failures
+// as values, and a stop that propagates.
+#include <gtest/gtest.h>
+#include <quickfp/batch.h>
+#include <quickfp/fingerprint.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace quickfp {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quickfp-batch-XXXXXX");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    // Files of many sizes, and names that cannot be read between them.
+    for (int i = 0; i < 500; ++i) {
+      const fs::path path = dir_ / std::to_string(i);
+      if (i % 50 == 7) {
+        paths_.push_back(dir_ / ("missing-" + std::to_string(i)));
+      } else if (i % 50 == 8) {
+        paths_.push_back(dir_);
+      } else {
+        std::ofstream(path, std::ios::binary)
+            << std::string(static_cast<std::size_t>(i) * 131 % 50000, char(i));
+        paths_.push_back(path);
+      }
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::pair<fs::path, FileResult>> Run(unsigned jobs) {
+    std::vector<std::pair<fs::path, FileResult>> results;
+    std::size_t next = 0;
+    FingerprintFiles(
+        [&](fs::path& path) {
+          if (next == paths_.size()) return false;
+          path = paths_[next++];
+          return true;
+        },
+        [&](const fs::path& path, const FileResult& result) {
+          results.emplace_back(path, result);
+        },
+        BatchOptions{jobs});
+    return results;
+  }
+
+  fs::path dir_;
+  std::vector<fs::path> paths_;
+};
+
+TEST_F(BatchTest, GivesEachFileItsResultInOrderForEveryJobCount) {
+  for (unsigned jobs : {1u, 3u, 16u, 0u}) {
+    SCOPED_TRACE(jobs);
+    const auto results = Run(jobs);
+    ASSERT_EQ(results.size(), paths_.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      const auto& [path, result] = results[i];
+      ASSERT_EQ(path, paths_[i]);
+      if (i % 50 == 7 || i % 50 == 8) {
+        EXPECT_EQ(result.status, FileStatus::kOpenFailed);
+        EXPECT_NE(result.error, 0);
+        EXPECT_NE(FailureText(result), "");  // the OS's own text
+        continue;
+      }
+      std::int64_t size = 0;
+      EXPECT_EQ(result.fingerprint, FileFingerprint(path, size));
+      EXPECT_EQ(result.size, size);
+      EXPECT_EQ(result.status, FileStatus::kOk);
+    }
+  }
+}
+
+TEST_F(BatchTest, AnExceptionFromTheCallerStopsTheBatch) {
+  std::size_t handed = 0;
+  std::size_t asked = 0;
+  EXPECT_THROW(FingerprintFiles(
+                   [&](fs::path& path) {
+                     path = paths_[asked++ % paths_.size()];
+                     return true;  // never ends by itself
+                   },
+                   [&](const fs::path&, const FileResult&) {
+                     if (++handed == 100) throw std::runtime_error("enough");
+                   },
+                   BatchOptions{4}),
+               std::runtime_error);
+  EXPECT_EQ(handed, 100u);
+}
+
+TEST(FingerprintFile, GivesAFailureAsAValue) {
+  const FileResult missing = FingerprintFile("no/such/file");
+  EXPECT_EQ(missing.status, FileStatus::kOpenFailed);
+  EXPECT_EQ(missing.fingerprint, "");
+  EXPECT_NE(FailureText(missing), "");
+}
+
+}  // namespace
+}  // namespace quickfp

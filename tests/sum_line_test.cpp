@@ -1,0 +1,56 @@
+// qfpsum's list lines: written as md5sum writes its own, and read back.
+#include "sum_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quickfp {
+namespace {
+
+std::string Line(std::string_view name, bool escape) {
+  std::string out = "x";  // the line starts after what is already there
+  AppendSumLine(out, "25500", 10, name, escape);
+  return out;
+}
+
+TEST(AppendSumLine, WritesFingerprintSizeAndName) {
+  EXPECT_EQ(Line("a b.bin", true), "x25500 10  a b.bin\n");
+  // A backslash or a newline is escaped, and the line says so.
+  EXPECT_EQ(Line("a\\b\nc", true), "x\\25500 10  a\\\\b\\nc\n");
+  // Where names hold neither, they stand as they are.
+  EXPECT_EQ(Line("C:\\a\\b", false), "x25500 10  C:\\a\\b\n");
+}
+
+TEST(ParseSumLine, ReadsWhatAppendSumLineWrites) {
+  for (const std::string name :
+       {"a", "a b  c", "a\\b\nc\\n", " lead", "\xFF\xFE", "\\"}) {
+    std::string line;
+    AppendSumLine(line, "278460278460278460", 1LL << 40, name, true);
+    line.pop_back();  // the LF
+    const std::optional<SumLine> parsed = ParseSumLine(line, true);
+    ASSERT_TRUE(parsed) << line;
+    EXPECT_EQ(parsed->name, name);
+    EXPECT_EQ(parsed->fingerprint, "278460278460278460");
+    EXPECT_EQ(parsed->size, 1LL << 40);
+  }
+  // CR LF line ends, as a list saved on Windows has them.
+  const std::optional<SumLine> crlf = ParseSumLine("000 0  empty\r", true);
+  ASSERT_TRUE(crlf);
+  EXPECT_EQ(crlf->name, "empty");
+}
+
+TEST(ParseSumLine, RefusesOtherLines) {
+  for (const char* line :
+       {"", "garbage", "000 0 one-space", "000  0  name", "00 0  short",
+        "1234567890123456789 0  long", "0a0 0  digits", "000 -1  size",
+        "000 1x  size", "000 99999999999999999999  huge", "000 0  ",
+        "\\000 0  a\\qb", "\\000 0  trailing\\"}) {
+    EXPECT_FALSE(ParseSumLine(line, true)) << line;
+  }
+  // Without escapes, a leading backslash is part of the line, not a mark.
+  EXPECT_FALSE(ParseSumLine("\\000 0  a", false));
+}
+
+}  // namespace
+}  // namespace quickfp

@@ -1,0 +1,71 @@
+// qfpsum's command line: GNU's rules for options, values and operands.
+#include "sum_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quickfp {
+namespace {
+
+ParsedOptions Parse(const std::vector<std::string>& words) {
+  std::vector<NativeString> texts;
+  for (const std::string& word : words) texts.push_back(ToNative(word));
+  const std::vector<NativeStringView> args(texts.begin(), texts.end());
+  return ParseSumOptions(args);
+}
+
+TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
+  const ParsedOptions parsed =
+      Parse({"-r0c", "--files-from=list", "--quiet", "--status", "-j4"});
+  ASSERT_EQ(parsed.error, "");
+  const SumOptions& options = parsed.options;
+  EXPECT_TRUE(options.recursive && options.null_separated && options.check &&
+              options.quiet && options.status_only);
+  EXPECT_EQ(options.files_from, ToNative("list"));
+  EXPECT_EQ(options.jobs, 4u);
+  EXPECT_EQ(Parse({"-j", "7"}).options.jobs, 7u);
+  EXPECT_EQ(Parse({"--jobs", "8"}).options.jobs, 8u);
+  EXPECT_EQ(Parse({"--jobs=9"}).options.jobs, 9u);
+  EXPECT_EQ(Parse({"--files-from", "-"}).options.files_from, ToNative("-"));
+  // Any prefix of a long option.
+  EXPECT_TRUE(Parse({"--rec"}).options.recursive);
+  EXPECT_TRUE(Parse({"--he"}).options.help);
+  EXPECT_TRUE(Parse({"--version"}).options.version);
+}
+
+TEST(ParseSumOptions, KeepsOperandsInOrderAmongOptions) {
+  const ParsedOptions parsed =
+      Parse({"a", "-r", "-", "b", "--", "-c", "--jobs=2"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.options.recursive);
+  EXPECT_FALSE(parsed.options.check);
+  EXPECT_EQ(
+      parsed.options.files,
+      (std::vector<NativeString>{ToNative("a"), ToNative("-"), ToNative("b"),
+                                 ToNative("-c"), ToNative("--jobs=2")}));
+}
+
+TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--foo"}, "unrecognized option '--foo'"},
+      {{"--foo=1"}, "unrecognized option '--foo=1'"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"-rx"}, "invalid option -- 'x'"},
+      {{"-j"}, "option requires an argument -- 'j'"},
+      {{"--jobs"}, "option '--jobs' requires an argument"},
+      {{"--files-from"}, "option '--files-from' requires an argument"},
+      {{"--check=yes"}, "option '--check' doesn't allow an argument"},
+      {{"-j", "0"}, "invalid number of jobs: '0'"},
+      {{"-jx"}, "invalid number of jobs: 'x'"},
+      {{"--jobs=4k"}, "invalid number of jobs: '4k'"},
+      {{"--jobs=99999999999"}, "invalid number of jobs: '99999999999'"},
+  };
+  for (const auto& [words, error] : cases) {
+    EXPECT_EQ(Parse(words).error, error) << testing::PrintToString(words);
+  }
+}
+
+}  // namespace
+}  // namespace quickfp
