@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_reader.h"
 #include "file_window.h"
 #include "system_text.h"
 
@@ -25,16 +26,19 @@ constexpr std::size_t kSlotsPerJob = 64;
 // Paths handed to the workers at once, and files a worker takes at once.
 constexpr std::size_t kPublishBatch = 32;
 constexpr std::size_t kClaimBatch = 8;
+// When the caller must wait, it waits for this many files at once: one wake
+// for them all, where a wake for each costs more than the file.
+constexpr std::uint64_t kAwaitBatch = 16;
+// Set in the published count once the batch stops.
+constexpr std::uint64_t kStopped = std::uint64_t{1} << 63;
 
-FileResult Fingerprint(const std::filesystem::path& path,
-                       std::span<std::uint8_t, SampleWindow> window) {
-  const WindowRead read = ReadWindow(path.c_str(), window);
+FileResult Result(const FinishedRead& finished) {
   FileResult result;
-  result.status = read.status;
-  result.error = read.error;
-  if (read.status == FileStatus::kOk) {
-    result.size = read.size;
-    result.fingerprint = FingerprintText(SumWindow(window.first(read.length)));
+  result.status = finished.read.status;
+  result.error = finished.read.error;
+  if (result.status == FileStatus::kOk) {
+    result.size = finished.read.size;
+    result.fingerprint = FingerprintText(SumWindow(finished.window));
   }
   return result;
 }
@@ -45,9 +49,6 @@ struct Slot {
   std::exception_ptr failure;  // memory that ran out on the way
   std::atomic<bool> done{false};
 };
-
-// Set in the published count once the batch stops.
-constexpr std::uint64_t kStopped = std::uint64_t{1} << 63;
 
 // A ring of slots: the caller fills them in order, workers claim them in
 // order, and the caller hands them on in order once done.
@@ -70,41 +71,63 @@ class Batch {
     published_.notify_all();
   }
 
+  // Waits until the slot `sequence` is done.
+  void AwaitDone(std::uint64_t sequence) {
+    At(sequence).done.wait(false, std::memory_order_acquire);
+  }
+
   void Work() {
-    std::array<std::uint8_t, SampleWindow> window;  // on this thread's stack
+    const std::unique_ptr<FileReader> reader = FileReader::Create();
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
     for (;;) {
-      std::uint64_t begin = claimed_.load(std::memory_order_relaxed);
-      std::uint64_t end = 0;
-      for (;;) {
-        const std::uint64_t published =
-            published_.load(std::memory_order_acquire);
-        if ((published & kStopped) != 0) return;
-        if (begin < published) {
-          end = std::min<std::uint64_t>(begin + kClaimBatch, published);
-          if (claimed_.compare_exchange_weak(begin, end,
-                                             std::memory_order_relaxed)) {
-            break;
-          }
-          continue;  // another worker took them: `begin` is fresh
-        }
-        published_.wait(published, std::memory_order_acquire);
-        begin = claimed_.load(std::memory_order_relaxed);
+      // Keep the reader full; wait for work only when it has none.
+      while (reader->HasRoom()) {
+        if (begin == end && !Claim(begin, end, !reader->Busy())) break;
+        reader->Start(At(begin).path.c_str(), begin);
+        ++begin;
       }
-      for (std::uint64_t sequence = begin; sequence < end; ++sequence) {
-        Slot& slot = At(sequence);
+      if (!reader->Busy()) return;  // stopped, with nothing in hand
+      reader->Finish([&](const FinishedRead& finished) {
+        Slot& slot = At(finished.tag);
         try {
-          slot.result = Fingerprint(slot.path, window);
+          slot.result = Result(finished);
           slot.failure = nullptr;
         } catch (...) {
           slot.failure = std::current_exception();
         }
         slot.done.store(true, std::memory_order_release);
-        slot.done.notify_one();
-      }
+        slot.done.notify_one();  // a system call only when the caller waits
+      });
     }
   }
 
  private:
+  // Takes the next few published slots, [begin, end): false when there are
+  // none, after waiting for some with `wait`, and once the batch stopped.
+  bool Claim(std::uint64_t& begin, std::uint64_t& end, bool wait) {
+    std::uint64_t first = claimed_.load(std::memory_order_relaxed);
+    for (;;) {
+      const std::uint64_t published =
+          published_.load(std::memory_order_acquire);
+      if ((published & kStopped) != 0) return false;
+      if (first < published) {
+        const std::uint64_t last =
+            std::min<std::uint64_t>(first + kClaimBatch, published);
+        if (claimed_.compare_exchange_weak(first, last,
+                                           std::memory_order_relaxed)) {
+          begin = first;
+          end = last;
+          return true;
+        }
+        continue;  // another worker took them: `first` is fresh
+      }
+      if (!wait) return false;
+      published_.wait(published, std::memory_order_acquire);
+      first = claimed_.load(std::memory_order_relaxed);
+    }
+  }
+
   std::vector<Slot> slots_;
   std::atomic<std::uint64_t> published_{0};
   std::atomic<std::uint64_t> claimed_{0};
@@ -127,7 +150,8 @@ std::string FailureText(const FileResult& result) {
 
 FileResult FingerprintFile(const std::filesystem::path& path) {
   std::array<std::uint8_t, SampleWindow> window;
-  return Fingerprint(path, window);
+  const WindowRead read = ReadWindow(path.c_str(), window);
+  return Result({0, read, std::span(window.data(), read.length)});
 }
 
 void FingerprintFiles(
@@ -169,7 +193,10 @@ void FingerprintFiles(
       Slot& slot = batch.At(delivered);
       if (!slot.done.load(std::memory_order_acquire)) {
         if (!exhausted && filled - delivered < batch.Capacity()) break;
-        slot.done.wait(false, std::memory_order_acquire);
+        // The files after it are likely done by then too.
+        batch.AwaitDone(delivered + std::min(kAwaitBatch, filled - delivered) -
+                        1);
+        batch.AwaitDone(delivered);
       }
       ++delivered;
       if (slot.failure) std::rethrow_exception(slot.failure);

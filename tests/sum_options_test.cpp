@@ -11,6 +11,7 @@ namespace {
 
 ParsedOptions Parse(const std::vector<std::string>& words) {
   std::vector<NativeString> texts;
+  texts.reserve(words.size());
   for (const std::string& word : words) texts.push_back(ToNative(word));
   const std::vector<NativeStringView> args(texts.begin(), texts.end());
   return ParseSumOptions(args);

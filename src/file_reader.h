@@ -1,0 +1,70 @@
+// Reads the windows of files for one worker of a batch, as many at once as
+// the OS lets it have in flight.
+#ifndef QUICKFP_FILE_READER_H_
+#define QUICKFP_FILE_READER_H_
+
+#include <quickfp/fingerprint.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "file_window.h"
+#include "native_text.h"
+
+namespace quickfp {
+
+/// A read that has finished: whose, what came of it, and the window.
+struct FinishedRead {
+  std::uint64_t tag;                     ///< as Start was given it
+  WindowRead read;                       ///< the status, size and length
+  std::span<const std::uint8_t> window;  ///< valid during the callback
+};
+
+/// Reads windows, each opened, sized, read and closed as ReadWindow does.
+class FileReader {
+ public:
+  /// Called with each read that finishes.
+  using Finished = std::function<void(const FinishedRead&)>;
+
+  /// The best reader the OS allows: many files in flight through io_uring
+  /// on Linux where the kernel lets the process have a ring, else one file
+  /// at a time.
+  static std::unique_ptr<FileReader> Create();
+  virtual ~FileReader() = default;
+
+  /// True when another file can start.
+  [[nodiscard]] virtual bool HasRoom() const = 0;
+  /// True while a file is in flight.
+  [[nodiscard]] virtual bool Busy() const = 0;
+  /// Starts the file at the NUL-terminated `path`, which must stay valid
+  /// until it finishes.
+  virtual void Start(const NativeChar* path, std::uint64_t tag) = 0;
+  /// Waits until at least one file in flight has finished, and hands every
+  /// finished one to `finished`.
+  virtual void Finish(const Finished& finished) = 0;
+};
+
+/// One file at a time, with the plain calls of ReadWindow.
+class OneAtATimeReader final : public FileReader {
+ public:
+  [[nodiscard]] bool HasRoom() const override { return !path_; }
+  [[nodiscard]] bool Busy() const override { return path_ != nullptr; }
+  void Start(const NativeChar* path, std::uint64_t tag) override {
+    path_ = path;
+    tag_ = tag;
+  }
+  void Finish(const Finished& finished) override;
+
+ private:
+  const NativeChar* path_ = nullptr;
+  std::uint64_t tag_ = 0;
+  std::array<std::uint8_t, SampleWindow> window_;
+};
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_FILE_READER_H_

@@ -1,0 +1,10 @@
+// The reader on Windows: one file at a time.
+#include "file_reader.h"
+
+namespace quickfp {
+
+std::unique_ptr<FileReader> FileReader::Create() {
+  return std::make_unique<OneAtATimeReader>();
+}
+
+}  // namespace quickfp
