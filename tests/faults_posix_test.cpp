@@ -97,8 +97,8 @@ class TreeRemover {
 };
 
 TEST_F(ToolTest, AModuleWhosePathIsTooLongIsNamedAsItWasStarted) {
-  if (!testing_support::ToolWrapper().empty()) {
-    GTEST_SKIP() << "a wrapper cannot start from a directory this deep";
+  if (testing_support::kToolInstrumented) {
+    GTEST_SKIP() << "the sanitizers warn that the path cannot be read";
   }
   // A tree deeper than PATH_MAX, made one directory at a time, and in it a
   // copy of the tool under another name.
@@ -220,12 +220,24 @@ RunResult RunInjected(const Injection& injection, const CallTrace& calls,
   return RunQuickfp(strace_args, options);
 }
 
+// A test that injects faults into the tool's system calls: not where
+// sanitizers make calls of their own among them.
+class InjectedToolTest : public TracedToolTest {
+ protected:
+  void SetUp() override {
+    if (testing_support::kToolInstrumented) {
+      GTEST_SKIP() << "the sanitizers make system calls of their own";
+    }
+    TracedToolTest::SetUp();
+  }
+};
+
 std::string Name(const Injection& injection) {
   return injection.call + " #" + std::to_string(injection.occurrence) + " " +
          injection.fault;
 }
 
-TEST_F(TracedToolTest, InjectedFaultsAreRetriedResumedOrReported) {
+TEST_F(InjectedToolTest, InjectedFaultsAreRetriedResumedOrReported) {
   const std::string file = File("a", std::string(30, 'A'));
   const std::vector<std::string> args = {"-md5", file};
   const std::string line1 = "656565\r\n";
@@ -330,7 +342,7 @@ Outcome OutcomeOf(const RunResult& result, const std::string& report) {
   return Outcome::kOther;
 }
 
-TEST_F(TracedToolTest, EveryCallAfterStartUpFailingEndsInADefinedOutcome) {
+TEST_F(InjectedToolTest, EveryCallAfterStartUpFailingEndsInADefinedOutcome) {
   const std::string bytes(40000, '\x07');
   const std::vector<std::string> args = {"-md5", File("a", bytes)};
   const std::string report = ReferenceReport(bytes);

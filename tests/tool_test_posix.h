@@ -16,6 +16,10 @@
 
 namespace quickfp::testing_support {
 
+/// Whether sanitizers run inside the tool, with system calls and warnings of
+/// their own.
+inline constexpr bool kToolInstrumented = QUICKFP_TOOL_INSTRUMENTED != 0;
+
 /// A test with a fresh directory, removed at its end.
 class ToolTest : public testing::Test {
  protected:
