@@ -69,7 +69,7 @@ TEST_F(ToolTest, MemoryRunningOutAtAnyPointEndsWithAReport) {
         ++normal_in_a_row;
         continue;
       }
-      // The first allocation always fails the run.
+      // A failed run, as the first allocation's failure always makes it.
       ++failed;
       normal_in_a_row = 0;
       EXPECT_EQ(result.out, "");
