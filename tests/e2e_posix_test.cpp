@@ -157,8 +157,13 @@ TEST_F(ToolTest, LinksAreFollowed) {
 TEST_F(ToolTest, DevicesAndFifosNeverHang) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  EXPECT_EQ(RunQuickfp({"-md5", fifo}).out, Report("000", "0"));
-  EXPECT_EQ(RunQuickfp({"-md5", "/dev/null"}).out, Report("000", "0"));
+  for (const std::string& path : {fifo.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const RunResult result = RunQuickfp({"-md5", path});
+    // A FIFO's open without a writer would wait until the deadline.
+    EXPECT_NE(result.status, testing_support::kTimedOut);
+    EXPECT_EQ(result.out, Report("000", "0"));
+  }
 }
 
 TEST_F(ToolTest, AFileThatCannotBeReadGivesAnEmptyLineAndZero) {
