@@ -17,68 +17,25 @@
 
 #include "reference_fingerprint.h"
 #include "spawn_posix.h"
+#include "tool_test_posix.h"
 
 namespace quickfp {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ExpectFailure;
+using testing_support::ExpectSilent;
+using testing_support::Report;
 using testing_support::RunOptions;
 using testing_support::RunQuickfp;
 using testing_support::RunResult;
+using testing_support::Runs;
 using testing_support::StdoutTo;
 using testing_support::ToolPath;
+using testing_support::ToolTest;
+using testing_support::TracedToolTest;
 
 constexpr uid_t kNobody = 65534;
-
-class ToolTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quickfp-e2e-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    // Readable by the unprivileged user that some cases run as.
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Writes `bytes` to a file `name` in the test's directory.
-  std::string File(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  fs::path dir_;
-};
-
-// How many runs a repeated case makes: fewer when each run of the tool goes
-// through a slow wrapper such as valgrind.
-int Runs(int native, int wrapped) {
-  return testing_support::ToolWrapper().empty() ? native : wrapped;
-}
-
-std::string Report(const std::string& fingerprint, const std::string& size) {
-  return fingerprint + "\r\n" + size + "\r\n";
-}
-
-void ExpectSilent(const RunResult& result) {
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 0);
-}
-
-// The failure report for `class_name` and `message`, the offset left open.
-void ExpectFailure(const RunResult& result, const std::string& class_name,
-                   const std::string& message) {
-  EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(std::regex_match(
-      result.err, std::regex("Exception " + class_name +
-                             " in module quickfp at [0-9A-F]{16}\\.\r\n" +
-                             message + "\r\n\r\n")))
-      << result.err;
-}
 
 TEST_F(ToolTest, OtherCommandLinesAreSilent) {
   const std::string file = File("a.bin", "0123456789");
@@ -200,8 +157,13 @@ TEST_F(ToolTest, LinksAreFollowed) {
 TEST_F(ToolTest, DevicesAndFifosNeverHang) {
   const fs::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  EXPECT_EQ(RunQuickfp({"-md5", fifo}).out, Report("000", "0"));
-  EXPECT_EQ(RunQuickfp({"-md5", "/dev/null"}).out, Report("000", "0"));
+  for (const std::string& path : {fifo.string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const RunResult result = RunQuickfp({"-md5", path});
+    // A FIFO's open without a writer would wait until the deadline.
+    EXPECT_NE(result.status, testing_support::kTimedOut);
+    EXPECT_EQ(result.out, Report("000", "0"));
+  }
 }
 
 TEST_F(ToolTest, AFileThatCannotBeReadGivesAnEmptyLineAndZero) {
@@ -383,19 +345,6 @@ std::vector<std::string> Trace(const std::vector<std::string>& args,
   }
   return traced;
 }
-
-class TracedToolTest : public ToolTest {
- protected:
-  void SetUp() override {
-    if (!testing_support::ToolWrapper().empty()) {
-      GTEST_SKIP() << "the tool runs under a wrapper";
-    }
-    if (std::system("command -v strace >/dev/null") != 0) {
-      GTEST_SKIP() << "no strace";
-    }
-    ToolTest::SetUp();
-  }
-};
 
 TEST_F(TracedToolTest, AFileOrPipeGetsOneWriteAndATerminalOnePerLine) {
   const std::string file = File("a", std::string(30, 'A'));

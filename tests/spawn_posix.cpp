@@ -5,33 +5,50 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace quickfp::testing_support {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + " failed");
 }
 
-// Reads both descriptors to their ends, together, so neither pipe fills.
-void Drain(int out_fd, int err_fd, RunResult& result) {
+// Milliseconds from now to `deadline`, at least 0.
+int Remaining(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - Clock::now());
+  return static_cast<int>(
+      std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Reads both descriptors to their ends, together, so neither pipe fills;
+// false when `deadline` came first.
+bool Drain(int out_fd, int err_fd, Clock::time_point deadline,
+           RunResult& result) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = (out_fd >= 0) + (err_fd >= 0);
   if (out_fd < 0) fds[0].fd = -1;
   while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+    const int ready = ::poll(fds, 2, Remaining(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) return false;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -47,9 +64,68 @@ void Drain(int out_fd, int err_fd, RunResult& result) {
       }
     }
   }
+  return true;
+}
+
+// Waits for `pid` to end until `deadline`; false when it came first.
+bool Reap(pid_t pid, Clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return true;
+    if (Remaining(deadline) == 0) return false;
+    ::usleep(1000);
+  }
+}
+
+// The environment of the child: the test's, with `settings` added or put in
+// place of the variables they name.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::string>& settings) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view current(*entry);
+    const std::string_view name = current.substr(0, current.find('=') + 1);
+    const bool replaced =
+        std::any_of(settings.begin(), settings.end(),
+                    [&](const std::string& s) { return s.starts_with(name); });
+    if (!replaced) env.emplace_back(current);
+  }
+  env.insert(env.end(), settings.begin(), settings.end());
+  return env;
+}
+
+// The steps from here to `directory`, one component at a time, since a path
+// past PATH_MAX cannot be passed to chdir whole.
+std::vector<std::string> DirectorySteps(const std::string& directory) {
+  std::vector<std::string> steps;
+  if (directory.starts_with('/')) steps.emplace_back("/");
+  std::string step;
+  for (const char c : directory + '/') {
+    if (c != '/') {
+      step.push_back(c);
+    } else if (!step.empty()) {
+      steps.push_back(step);
+      step.clear();
+    }
+  }
+  return steps;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  pointers.reserve(words.size() + 1);
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 }  // namespace
+
+std::chrono::milliseconds DefaultDeadline() {
+  using std::chrono_literals::operator""s;
+  return ToolWrapper().empty() ? 10s : 90s;
+}
 
 std::string ToolPath() { return QUICKFP_TOOL; }
 
@@ -73,16 +149,17 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
                      const RunOptions& options) {
   const std::string program =
       options.program.empty() ? ToolPath() : options.program;
+  // Everything the child needs is made before the fork: after it, the child
+  // only makes system calls.
   std::vector<std::string> words;
   if (options.wrapped) words = ToolWrapper();
   words.push_back(program);
-  std::vector<char*> argv;
-  argv.reserve(words.size() + args.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  for (const std::string& arg : args) {
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  }
-  argv.push_back(nullptr);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv = Pointers(words);
+  std::vector<std::string> env_words = ChildEnvironment(options.env);
+  std::vector<char*> envp = Pointers(env_words);
+  const std::vector<std::string> steps =
+      DirectorySteps(options.working_directory);
 
   int err_pipe[2];
   Check(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe2");
@@ -104,6 +181,11 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
     case StdoutTo::kDevFull:
       out_child = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
       Check(out_child >= 0, "open /dev/full");
+      break;
+    case StdoutTo::kFile:
+      out_child = ::open(options.stdout_file.c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      Check(out_child >= 0, "open the standard output file");
       break;
     case StdoutTo::kTerminal:
     case StdoutTo::kHungUpTerminal: {
@@ -129,14 +211,20 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
       break;
   }
 
+  const Clock::time_point deadline = Clock::now() + options.deadline;
   const pid_t pid = ::fork();
   Check(pid >= 0, "fork");
   if (pid == 0) {
+    // A group of its own, so that the deadline ends whatever it starts.
+    ::setpgid(0, 0);
     ::dup2(err_pipe[1], STDERR_FILENO);
     if (out_child >= 0) {
       ::dup2(out_child, STDOUT_FILENO);
     } else {
       ::close(STDOUT_FILENO);
+    }
+    for (const std::string& step : steps) {
+      if (::chdir(step.c_str()) != 0) _exit(125);
     }
     if (options.uid != static_cast<uid_t>(-1) && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(options.uid) != 0 ||
@@ -144,23 +232,36 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
         _exit(126);
       }
     }
-    for (const std::string& setting : options.env) {
-      ::putenv(const_cast<char*>(setting.c_str()));
-    }
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  ::setpgid(pid, pid);  // as the child does: whichever comes first
   ::close(err_pipe[1]);
   if (out_child >= 0) ::close(out_child);
 
   RunResult result;
-  Drain(out_read, err_pipe[0], result);
+  int status = 0;
+  const bool in_time = Drain(out_read, err_pipe[0], deadline, result) &&
+                       Reap(pid, deadline, status);
+  if (!in_time) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
   if (out_read >= 0) ::close(out_read);
   ::close(err_pipe[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (options.stdout_to == StdoutTo::kFile) {
+    std::ifstream file(options.stdout_file, std::ios::binary);
+    result.out.assign(std::istreambuf_iterator<char>(file), {});
   }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!in_time) {
+    result.status = kTimedOut;
+  } else if (WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  } else {
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,14 @@ enum class StdoutTo {
   kClosedPipe,      ///< a pipe whose reader has gone
   kTerminal,        ///< a pseudo-terminal in raw mode
   kHungUpTerminal,  ///< a pseudo-terminal whose other side has gone
+  kFile,            ///< the file RunOptions::stdout_file, read back after
 };
+
+/// The status of a run that outlived its deadline and was killed.
+inline constexpr int kTimedOut = -2;
+
+/// How long a run may take by default: long enough for a slow wrapper.
+std::chrono::milliseconds DefaultDeadline();
 
 /// How to run the child.
 struct RunOptions {
@@ -25,14 +33,21 @@ struct RunOptions {
   uid_t uid = static_cast<uid_t>(-1);  ///< run as this user when root
   std::string program;                 ///< the tool by default
   std::vector<std::string> env;        ///< NAME=VALUE set in the child
-  bool wrapped = true;  ///< prefix the tool's wrapper, when one is set
+  bool wrapped = true;      ///< prefix the tool's wrapper, when one is set
+  std::string stdout_file;  ///< for StdoutTo::kFile: created afresh
+  std::string working_directory;  ///< the child's, of any length, if set
+  /// When the child and every process of its group are killed.
+  std::chrono::milliseconds deadline = DefaultDeadline();
 };
 
 /// What the child did.
 struct RunResult {
-  std::string out;  ///< the bytes of standard output (pipe or terminal)
+  std::string out;  ///< the bytes of standard output (pipe, terminal, file)
   std::string err;  ///< the bytes of standard error
-  int status = -1;  ///< the exit status, or -1 when it did not exit
+  /// The exit status; -1 when a signal ended the child, kTimedOut when the
+  /// deadline did.
+  int status = -1;
+  int signal = 0;  ///< the signal that ended the child, if one did
 };
 
 /// The path of the tool under test.
