@@ -154,7 +154,7 @@ TEST_F(WindowsToolTest, OutputFailuresEndWithAReportAndExitCodeOne) {
                         Case{StdoutTo::kFullDisk, "I/O error 112"}}) {
     SCOPED_TRACE(c.message);
     const RunResult result =
-        RunCommandLine(L"quickfp -md5 " + file, c.stdout_to);
+        RunCommandLine(L"quickfp -md5 " + file, {.stdout_to = c.stdout_to});
     if (result.status == testing_support::kNotStarted) {
       GTEST_SKIP() << "no full device here";
     }
@@ -168,7 +168,8 @@ TEST_F(WindowsToolTest, OutputFailuresEndWithAReportAndExitCodeOne) {
         << result.err;
   }
   // Nothing to write, nothing to fail.
-  const RunResult silent = RunCommandLine(L"quickfp -md5", StdoutTo::kNoHandle);
+  const RunResult silent =
+      RunCommandLine(L"quickfp -md5", {.stdout_to = StdoutTo::kNoHandle});
   EXPECT_EQ(silent.err, "");
   EXPECT_EQ(silent.status, 0);
 }
