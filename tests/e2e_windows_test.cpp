@@ -58,6 +58,8 @@ class WindowsToolTest : public testing::Test {
 
 const std::string kReport = "656565\r\n30\r\n";
 const std::string kThirtyA(30, 'A');
+// The number of the failing build's first allocation that fails.
+constexpr wchar_t kFailAllocationsFrom[] = L"QUICKFP_FAIL_ALLOCATIONS_FROM";
 
 // Whether `err` is exactly the failure report of `class_name` and `message`
 // (without its full stop) from the module `module`.
@@ -68,9 +70,9 @@ bool IsReport(const std::string& err, const std::string& class_name,
     return std::regex_replace(text, std::regex("[.()]"), "\\$&");
   };
   return std::regex_match(
-      err, std::regex("Exception " + class_name + " in module " +
-                      literal(module) + " at [0-9A-F]{16}\\.\r\n" +
-                      literal(message) + "\\.\r\n\r\n"));
+      err,
+      std::regex("Exception " + class_name + " in module " + literal(module) +
+                 " at [0-9A-F]{16}\\.\r\n" + literal(message) + "\\.\r\n\r\n"));
 }
 
 TEST_F(WindowsToolTest, SplitsTheCommandLineAsWindowsParentsWriteIt) {
@@ -146,8 +148,9 @@ TEST_F(WindowsToolTest, AnotherHolderStopsTheReportOnlyWhereItsSharingDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.holder);
-    HANDLE holder = ::CreateFileW(file.c_str(), c.access, c.sharing, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE holder =
+        ::CreateFileW(file.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const RunResult result = RunCommandLine(L"quickfp -md5 " + file);
     ::CloseHandle(holder);
@@ -210,22 +213,22 @@ TEST_F(WindowsToolTest, OutputFailuresEndWithAReportAndExitCodeOne) {
     EXPECT_TRUE(IsReport(result.err, "EInOutError", c.message)) << result.err;
   }
   // Nothing to write, nothing to fail.
-  const RunResult silent = RunCommandLine(L"quickfp -md5", {.stdout_to = StdoutTo::kNoHandle});
+  const RunResult silent =
+      RunCommandLine(L"quickfp -md5", {.stdout_to = StdoutTo::kNoHandle});
   EXPECT_EQ(silent.err, "");
   EXPECT_EQ(silent.status, 0);
 }
 
 TEST_F(WindowsToolTest, MemoryRunningOutAtAnyPointEndsInAReportOrTheReport) {
   const std::wstring file = File(L"a.bin", kThirtyA);
-  const wchar_t* const kVariable = L"QUICKFP_FAIL_ALLOCATIONS_FROM";
   int reported = 0;
   bool normal = false;
   // Allocation N fails, and every one after it, for N = 1, 2, ... until the
   // run needs fewer than N.
   for (int first = 1; first <= 1000 && !normal; ++first) {
     SCOPED_TRACE(first);
-    ASSERT_TRUE(
-        ::SetEnvironmentVariableW(kVariable, std::to_wstring(first).c_str()));
+    ASSERT_TRUE(::SetEnvironmentVariableW(kFailAllocationsFrom,
+                                          std::to_wstring(first).c_str()));
     const RunResult result =
         RunCommandLine(L"quickfp_failing_alloc -md5 " + file,
                        {.program = L"quickfp_failing_alloc.exe"});
@@ -242,7 +245,7 @@ TEST_F(WindowsToolTest, MemoryRunningOutAtAnyPointEndsInAReportOrTheReport) {
           << result.err;
     }
   }
-  ::SetEnvironmentVariableW(kVariable, nullptr);
+  ::SetEnvironmentVariableW(kFailAllocationsFrom, nullptr);
   EXPECT_TRUE(normal);
   EXPECT_GT(reported, 0);
 }

@@ -108,9 +108,9 @@ bool WaitForAll(HANDLE process, ChildPipe& out, ChildPipe& err,
     if (waits.empty()) return true;
     const ULONGLONG now = ::GetTickCount64();
     if (now >= deadline) return false;
-    const DWORD woken = ::WaitForMultipleObjects(
-        static_cast<DWORD>(waits.size()), waits.data(), FALSE,
-        static_cast<DWORD>(deadline - now));
+    const DWORD woken =
+        ::WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(),
+                                 FALSE, static_cast<DWORD>(deadline - now));
     if (woken >= WAIT_OBJECT_0 + waits.size()) return false;
     const HANDLE ready = waits[woken - WAIT_OBJECT_0];
     if (ready == process) {
@@ -153,7 +153,9 @@ RunResult RunCommandLine(const std::wstring& command_line,
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
       full_disk = ::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, 0, &inherit,
                                 OPEN_EXISTING, 0, nullptr);
-      if (full_disk == INVALID_HANDLE_VALUE) return RunResult{"", "", kNotStarted};
+      if (full_disk == INVALID_HANDLE_VALUE) {
+        return RunResult{"", "", kNotStarted};
+      }
       child_out = full_disk;
       break;
     }
