@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libc
 for part in "$@"; do
   case "$part" in
     linux) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest python3) ;;
     package) packages+=(mandoc unzip pkg-config groff-base dpkg-dev) ;;
     bench) packages+=(hyperfine valgrind xxhash b3sum gnuplot-nox libbenchmark-dev python3) ;;
     *) echo "deps.sh: unknown part '$part'" >&2; exit 2 ;;

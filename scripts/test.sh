@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
-# build and the sources' lint, the sanitizer build, the whole Linux suite under valgrind, the
-# Windows build under Wine, each fuzzer for a bounded time, and the packages
-# with the example consumer. Installs what the machine lacks.
+# build and the sources' lint, the sanitizer build, the whole Linux suite under
+# valgrind, the Windows build under Wine (with a pseudo-terminal for its
+# console too), each fuzzer for a bounded time, and the packages with the
+# example consumer. Installs what the machine lacks.
 # Usage: scripts/test.sh [FUZZ_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,8 @@ cmake --workflow --preset memcheck
 
 # One Wine prefix and one server for the whole Windows suite: a persistent
 # server first, then the prefix and its services, all with no descriptor of
-# ours, since a service that inherits a test's pipe keeps CTest waiting.
+# ours, since a service that inherits a test's pipe keeps CTest waiting. Every
+# test has a time limit, and the spawn helper kills a run past its deadline.
 export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1

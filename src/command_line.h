@@ -1,4 +1,4 @@
-// Splitting of one Windows command line into arguments.
+// Splitting of one Windows command line into arguments, and its program.
 #ifndef QUICKFP_COMMAND_LINE_H_
 #define QUICKFP_COMMAND_LINE_H_
 
@@ -13,6 +13,14 @@ namespace quickfp {
 /// quotes group and are removed, a backslash is ordinary, and a NUL ends the
 /// line.
 std::vector<std::wstring> SplitCommandLine(std::wstring_view line);
+
+/// The part of `path` after its last backslash or slash.
+std::wstring_view LastPathComponent(std::wstring_view path) noexcept;
+
+/// The file name, without its directory, of `line`'s first argument as
+/// SplitCommandLine gives it where it holds no quote inside: what the process
+/// was started as. Allocates nothing: the view is into `line`.
+std::wstring_view ProgramFileName(std::wstring_view line) noexcept;
 
 }  // namespace quickfp
 

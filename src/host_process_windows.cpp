@@ -8,31 +8,6 @@
 
 namespace quickfp {
 
-namespace {
-
-std::wstring_view LastComponent(std::wstring_view path) {
-  return path.substr(path.find_last_of(L"\\/") + 1);
-}
-
-// The command line's first token, as the splitter would give it when it holds
-// no quote inside: what the process was started as.
-std::wstring_view FirstToken(std::wstring_view line) {
-  std::size_t begin = 0;
-  while (begin < line.size() && static_cast<unsigned>(line[begin]) <= 32) {
-    ++begin;
-  }
-  line.remove_prefix(begin);
-  if (!line.empty() && line.front() == L'"') {
-    line.remove_prefix(1);
-    return line.substr(0, line.find(L'"'));
-  }
-  std::size_t end = 0;
-  while (end < line.size() && static_cast<unsigned>(line[end]) > 32) ++end;
-  return line.substr(0, end);
-}
-
-}  // namespace
-
 void StartUp() {}
 
 ProgramArguments::ProgramArguments(int argc, char** argv)
@@ -51,9 +26,9 @@ NativeStringView ModuleFileName(int /*argc*/, char** /*argv*/) noexcept {
   static wchar_t path[32768];
   const DWORD length = ::GetModuleFileNameW(nullptr, path, std::size(path));
   if (length > 0 && length < std::size(path)) {
-    return LastComponent(std::wstring_view(path, length));
+    return LastPathComponent(std::wstring_view(path, length));
   }
-  return LastComponent(FirstToken(::GetCommandLineW()));
+  return ProgramFileName(::GetCommandLineW());
 }
 
 std::uint64_t ModuleOffset(const void* address) noexcept {

@@ -1,9 +1,11 @@
-// The Windows command-line splitter, as one table of lines and arguments.
+// The Windows command-line splitter, as one table of lines and arguments, and
+// the program's file name that the line names.
 #include "command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quickfp {
@@ -58,6 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The line ends at a NUL.
         SplitCase{std::wstring(L"p a\0b c", 7), {L"p", L"a"}}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
+
+TEST(ProgramFileName, IsTheFirstArgumentsLastComponent) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"quickfp -md5 a", L"quickfp"},
+      {L" \tC:\\tools\\quickfp.exe\t-md5", L"quickfp.exe"},
+      {L"\"C:\\Program Files\\quick fp.exe\" -md5", L"quick fp.exe"},
+      {L"\"\" \"\"\"\" bin/quickfp -md5", L"quickfp"},
+      {L"\"C:\\tools\\quickfp.exe", L"quickfp.exe"},  // unclosed quote
+      {std::wstring(L"quickfp\0ignored", 15), L"quickfp"},
+      {L"C:\\tools\\ -md5", L""},
+      {L"", L""},
+  };
+  for (const auto& [line, name] : cases) {
+    EXPECT_EQ(ProgramFileName(line), name) << testing::PrintToString(line);
+  }
+}
 
 }  // namespace
 }  // namespace quickfp

@@ -58,6 +58,22 @@ class WindowsToolTest : public testing::Test {
 
 const std::string kReport = "656565\r\n30\r\n";
 const std::string kThirtyA(30, 'A');
+// The number of the failing build's first allocation that fails.
+constexpr wchar_t kFailAllocationsFrom[] = L"QUICKFP_FAIL_ALLOCATIONS_FROM";
+
+// Whether `err` is exactly the failure report of `class_name` and `message`
+// (without its full stop) from the module `module`.
+bool IsReport(const std::string& err, const std::string& class_name,
+              const std::string& message,
+              const std::string& module = "quickfp.exe") {
+  const auto literal = [](const std::string& text) {
+    return std::regex_replace(text, std::regex("[.()]"), "\\$&");
+  };
+  return std::regex_match(
+      err,
+      std::regex("Exception " + class_name + " in module " + literal(module) +
+                 " at [0-9A-F]{16}\\.\r\n" + literal(message) + "\\.\r\n\r\n"));
+}
 
 TEST_F(WindowsToolTest, SplitsTheCommandLineAsWindowsParentsWriteIt) {
   const std::wstring file = File(L"a.bin", kThirtyA);
@@ -111,16 +127,50 @@ TEST_F(WindowsToolTest, ANameInAnyScriptReachesTheOpen) {
   EXPECT_EQ(RunCommandLine(L"quickfp -md5 \"" + file + L"\"").out, kReport);
 }
 
-TEST_F(WindowsToolTest, AFileLockedWithoutSharingGivesAnEmptyLineAndZero) {
-  const std::wstring file = File(L"locked.bin", kThirtyA);
-  HANDLE lock = ::CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+TEST_F(WindowsToolTest, AnotherHolderStopsTheReportOnlyWhereItsSharingDoes) {
+  const std::wstring file = File(L"held.bin", kThirtyA);
+  struct Case {
+    const char* holder;
+    DWORD access;
+    DWORD sharing;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a reader that shares nothing", GENERIC_READ, 0, "\r\n0\r\n"},
+      {"a writer that shares reading and writing", GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, kReport},
+      {"a reader and writer that shares everything",
+       GENERIC_READ | GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kReport},
+      // Whoever may delete the file needs the tool to share deleting.
+      {"a deleter that shares reading and writing", DELETE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE, "\r\n0\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    HANDLE holder =
+        ::CreateFileW(file.c_str(), c.access, c.sharing, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const RunResult result = RunCommandLine(L"quickfp -md5 " + file);
+    ::CloseHandle(holder);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(WindowsToolTest, AFileShorterThanItsSizeIsAReadError) {
+  // Through Z:, a Linux attribute file: a size of a page, a few bytes held.
+  const std::wstring file = L"Z:\\sys\\devices\\system\\cpu\\online";
+  if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "no sysfs attribute file here";
+  }
   const RunResult result = RunCommandLine(L"quickfp -md5 " + file);
-  ::CloseHandle(lock);
-  EXPECT_EQ(result.out, "\r\n0\r\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(IsReport(result.err, "EReadError", "Stream read error"))
+      << result.err;
 }
 
 TEST_F(WindowsToolTest, ASparseFileGivesItsFullSize) {
@@ -154,23 +204,50 @@ TEST_F(WindowsToolTest, OutputFailuresEndWithAReportAndExitCodeOne) {
                         Case{StdoutTo::kFullDisk, "I/O error 112"}}) {
     SCOPED_TRACE(c.message);
     const RunResult result =
-        RunCommandLine(L"quickfp -md5 " + file, c.stdout_to);
+        RunCommandLine(L"quickfp -md5 " + file, {.stdout_to = c.stdout_to});
     if (result.status == testing_support::kNotStarted) {
       GTEST_SKIP() << "no full device here";
     }
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(std::regex_match(
-        result.err,
-        std::regex("Exception EInOutError in module quickfp\\.exe at "
-                   "[0-9A-F]{16}\\.\r\n" +
-                   std::string(c.message) + "\\.\r\n\r\n")))
-        << result.err;
+    EXPECT_TRUE(IsReport(result.err, "EInOutError", c.message)) << result.err;
   }
   // Nothing to write, nothing to fail.
-  const RunResult silent = RunCommandLine(L"quickfp -md5", StdoutTo::kNoHandle);
+  const RunResult silent =
+      RunCommandLine(L"quickfp -md5", {.stdout_to = StdoutTo::kNoHandle});
   EXPECT_EQ(silent.err, "");
   EXPECT_EQ(silent.status, 0);
+}
+
+TEST_F(WindowsToolTest, MemoryRunningOutAtAnyPointEndsInAReportOrTheReport) {
+  const std::wstring file = File(L"a.bin", kThirtyA);
+  int reported = 0;
+  bool normal = false;
+  // Allocation N fails, and every one after it, for N = 1, 2, ... until the
+  // run needs fewer than N.
+  for (int first = 1; first <= 1000 && !normal; ++first) {
+    SCOPED_TRACE(first);
+    ASSERT_TRUE(::SetEnvironmentVariableW(kFailAllocationsFrom,
+                                          std::to_wstring(first).c_str()));
+    const RunResult result =
+        RunCommandLine(L"quickfp_failing_alloc -md5 " + file,
+                       {.program = L"quickfp_failing_alloc.exe"});
+    normal = result.status == 0;
+    if (normal) {
+      EXPECT_EQ(result.out, kReport);
+      EXPECT_EQ(result.err, "");
+    } else {
+      ++reported;
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(IsReport(result.err, "EOutOfMemory", "Out of memory",
+                           "quickfp_failing_alloc.exe"))
+          << result.err;
+    }
+  }
+  ::SetEnvironmentVariableW(kFailAllocationsFrom, nullptr);
+  EXPECT_TRUE(normal);
+  EXPECT_GT(reported, 0);
 }
 
 TEST_F(WindowsToolTest, RandomFilesMatchTheReference) {
@@ -184,6 +261,14 @@ TEST_F(WindowsToolTest, RandomFilesMatchTheReference) {
         << "file " << i << " of " << size << " bytes";
     ASSERT_EQ(result.status, 0);
   }
+}
+
+TEST(SpawnHelper, KillsAChildThatOutlivesItsDeadline) {
+  // Left suspended, the child never ends and never closes its pipes.
+  const RunResult result = RunCommandLine(
+      L"quickfp -md5 x", {.deadline_ms = 300, .suspended = true});
+  EXPECT_EQ(result.status, testing_support::kTimedOut);
+  EXPECT_EQ(result.out, "");
 }
 
 TEST(WindowsExecutable, CarriesItsVersionAndManifest) {

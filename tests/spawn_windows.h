@@ -17,21 +17,35 @@ enum class StdoutTo {
 
 /// The status of a run whose standard output could not be made.
 inline constexpr int kNotStarted = -2;
+/// The status of a run killed at its deadline.
+inline constexpr int kTimedOut = -3;
+
+/// How the child is started.
+struct RunOptions {
+  StdoutTo stdout_to = StdoutTo::kPipe;
+  /// The program: the name of an executable beside the test program.
+  const wchar_t* program = L"quickfp.exe";
+  /// How long the child and its pipes may take before it is killed.
+  unsigned deadline_ms = 20000;
+  /// Whether the child is left suspended, so that it never ends.
+  bool suspended = false;
+};
 
 /// What the child did.
 struct RunResult {
   std::string out;  ///< the bytes of standard output
   std::string err;  ///< the bytes of standard error
-  int status = -1;  ///< the exit code
+  int status = -1;  ///< the exit code, kNotStarted or kTimedOut
 };
 
-/// The full path of quickfp.exe, which stands beside the test program.
-std::wstring ToolPath();
+/// The full path of `program`, which stands beside the test program.
+std::wstring ToolPath(const wchar_t* program = L"quickfp.exe");
 
-/// Starts quickfp.exe with `command_line` as the whole raw line, argument 0
-/// included, as a Windows parent would with CreateProcessW.
+/// Starts the program with `command_line` as the whole raw line, argument 0
+/// included, as a Windows parent would with CreateProcessW; kills it at the
+/// deadline, and then stops reading its pipes.
 RunResult RunCommandLine(const std::wstring& command_line,
-                         StdoutTo stdout_to = StdoutTo::kPipe);
+                         const RunOptions& options = {});
 
 }  // namespace quickfp::testing_support
 
