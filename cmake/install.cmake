@@ -12,9 +12,6 @@ set(CPACK_PACKAGE_VENDOR "The quickfp developers")
 set(CPACK_PACKAGE_CONTACT "The quickfp developers <maintainers@users.noreply.github.com>")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quickfp)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
-# Installed directories are rwxr-xr-x whatever the umask of the build.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
-    OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual pages: as text for Windows, made with groff; compressed for
 # Linux, with no name or time in the gzip header.
@@ -124,9 +121,11 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 # The packages' bytes depend on the sources alone: the files' times come from
-# the last commit, and SHA256SUMS lists the packages.
+# the last commit, the directories' modes not from the umask; SHA256SUMS
+# lists the packages.
 set(CPACK_QUICKFP_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_project.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_tree.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/checksums.cmake)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

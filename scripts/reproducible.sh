@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Checks that the packages are reproducible: builds the package presets twice
+# from clones of the current commit, in two directories, under two umasks and
+# at two times, and compares the packages and SHA256SUMS byte for byte;
+# diffoscope shows what differs. Uncommitted changes are not built.
+# Usage: scripts/reproducible.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh linux windows package
+commit=$(git rev-parse HEAD)
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
+export SOURCE_DATE_EPOCH
+git diff --quiet HEAD || echo "reproducible: uncommitted changes are left out" >&2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The package presets' builds, without the tests, which no package holds.
+build() {  # DIRECTORY UMASK
+  (
+    umask "$2"
+    git clone -q --no-checkout "$PWD" "$1"
+    cd "$1"
+    git checkout -q --detach "$commit"
+    cmake --preset release -DQUICKFP_TESTS=OFF >/dev/null
+    cmake --build --preset release >/dev/null
+    cpack --preset deb >/dev/null
+    cmake --preset windows -DQUICKFP_TESTS=OFF >/dev/null
+    cmake --build --preset windows >/dev/null
+    cpack --preset windows-zip >/dev/null
+  ) || { echo "reproducible: the build in $1 fails" >&2; exit 1; }
+}
+first=$work/a
+second=$work/second/build/tree
+build "$first" 022
+build "$second" 077  # some seconds later, so a time that leaks in shows
+
+cd "$first/build/packages"
+mapfile -t files < <(ls -1 ./*.deb ./*.zip SHA256SUMS)
+[ ${#files[@]} -eq 4 ] || { echo "reproducible: packages missing: ${files[*]}" >&2; exit 1; }
+differ=0
+for file in "${files[@]}"; do
+  if ! cmp -s "$file" "$second/build/packages/$file"; then
+    echo "reproducible: $file differs between two builds of $commit" >&2
+    diffoscope "$file" "$second/build/packages/$file" >&2 || true
+    differ=1
+  fi
+done
+[ $differ -eq 0 ] || exit 1
+echo "reproducible: two builds of $commit give the same packages:"
+cat SHA256SUMS
