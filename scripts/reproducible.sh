@@ -26,7 +26,7 @@ build() {  # DIRECTORY UMASK
     cmake --preset release -DQUICKFP_TESTS=OFF >/dev/null
     cmake --build --preset release >/dev/null
     cpack --preset deb >/dev/null
-    cmake --preset windows -DQUICKFP_TESTS=OFF >/dev/null
+    cmake --preset windows -DQUICKFP_TESTS=OFF --no-warn-unused-cli >/dev/null
     cmake --build --preset windows >/dev/null
     cpack --preset windows-zip >/dev/null
   ) || { echo "reproducible: the build in $1 fails" >&2; exit 1; }
