@@ -17,24 +17,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The package presets' builds, without the tests, which no package holds.
-build() {  # DIRECTORY UMASK
-  (
-    umask "$2"
-    git clone -q --no-checkout "$PWD" "$1"
-    cd "$1"
-    git checkout -q --detach "$commit"
+build() {  # DIRECTORY UMASK [CLOCK_COMMAND...]
+  local directory=$1 mask=$2
+  shift 2
+  "$@" bash -euo pipefail -c '
+    umask "$1"
+    git clone -q --no-checkout "$2" "$3"
+    cd "$3"
+    git checkout -q --detach "$4"
     cmake --preset release -DQUICKFP_TESTS=OFF >/dev/null
     cmake --build --preset release >/dev/null
     cpack --preset deb >/dev/null
     cmake --preset windows -DQUICKFP_TESTS=OFF --no-warn-unused-cli >/dev/null
     cmake --build --preset windows >/dev/null
-    cpack --preset windows-zip >/dev/null
-  ) || { echo "reproducible: the build in $1 fails" >&2; exit 1; }
+    cpack --preset windows-zip >/dev/null' \
+    build "$mask" "$PWD" "$directory" "$commit" ||
+    { echo "reproducible: the build in $directory fails" >&2; exit 1; }
 }
 first=$work/a
 second=$work/second/build/tree
 build "$first" 022
-build "$second" 077  # some seconds later, so a time that leaks in shows
+# The second with a clock 400 days on, so that a time that leaks in shows.
+build "$second" 077 faketime -f +400d
 
 cd "$first/build/packages"
 mapfile -t files < <(ls -1 ./*.deb ./*.zip SHA256SUMS)
