@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # Checks that the packages are reproducible: builds the package presets twice
-# from clones of the current commit, in two directories, under two umasks and
-# at two times, and compares the packages and SHA256SUMS byte for byte;
-# diffoscope shows what differs. Uncommitted changes are not built.
+# from clones of the current commit, in two directories, under two umasks, at
+# two times, with and without SOURCE_DATE_EPOCH, and compares the packages and
+# SHA256SUMS byte for byte; diffoscope shows what differs. Uncommitted changes
+# are not built.
 # Usage: scripts/reproducible.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh linux windows package
 commit=$(git rev-parse HEAD)
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
-export SOURCE_DATE_EPOCH
+epoch=$(git log -1 --format=%ct "$commit")
 git diff --quiet HEAD || echo "reproducible: uncommitted changes are left out" >&2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The package presets' builds, without the tests, which no package holds.
-build() {  # DIRECTORY UMASK [CLOCK_COMMAND...]
+build() {  # DIRECTORY UMASK ENVIRONMENT_COMMAND...
   local directory=$1 mask=$2
   shift 2
   "$@" bash -euo pipefail -c '
@@ -36,9 +36,11 @@ build() {  # DIRECTORY UMASK [CLOCK_COMMAND...]
 }
 first=$work/a
 second=$work/second/build/tree
-build "$first" 022
-# The second with a clock 400 days on, so that a time that leaks in shows.
-build "$second" 077 faketime -f +400d
+# The first with the commit's time in SOURCE_DATE_EPOCH, as a distribution
+# builds; the second without it, as the presets alone build, with a clock 400
+# days on, so that a time that leaks in shows.
+build "$first" 022 env SOURCE_DATE_EPOCH="$epoch"
+build "$second" 077 env -u SOURCE_DATE_EPOCH faketime -f +400d
 
 cd "$first/build/packages"
 mapfile -t files < <(ls -1 ./*.deb ./*.zip SHA256SUMS)
