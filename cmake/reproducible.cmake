@@ -7,6 +7,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.;-ffile-prefix-map=${CMAKE_BINARY_DIR}=.>")
 endif()
+# strip, which the packaging runs, stamps a PE header again, with
+# SOURCE_DATE_EPOCH, which the packaging sets from the last commit.
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()

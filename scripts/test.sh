@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
 # build and the sources' lint, the sanitizer build, the whole Linux suite under valgrind, the
-# Windows build under Wine, each fuzzer for a bounded time, and the packages
-# with the example consumer. Installs what the machine lacks.
+# Windows build under Wine, each fuzzer for a bounded time, the packages
+# with the example consumer, and that two builds give the same packages.
+# Installs what the machine lacks.
 # Usage: scripts/test.sh [FUZZ_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,3 +28,4 @@ cmake --workflow --preset windows
 fuzz/run.sh "$fuzz_seconds"
 
 scripts/package-check.sh
+scripts/reproducible.sh
