@@ -4,7 +4,8 @@
 # on Windows.
 include(CMakePackageConfigHelpers)
 
-# The installed programs, each with its manual page docs/<tool>.1.
+# The installed programs, each with its manual page docs/<tool>.1; one line,
+# which scripts/package-check.sh reads too.
 set(QUICKFP_TOOLS quickfp)
 
 set(CPACK_PACKAGE_NAME quickfp)
@@ -16,7 +17,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
 # The manual pages: as text for Windows, made with groff; compressed for
 # Linux, with no name or time in the gzip header.
 set(manuals)
-set(made_files)
+set(debian_files)
 foreach(tool IN LISTS QUICKFP_TOOLS)
   configure_file(docs/${tool}.1 ${CMAKE_CURRENT_BINARY_DIR}/${tool}.1 @ONLY)
   if(WIN32)
@@ -68,7 +69,7 @@ else()
     COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/changelog > changelog.gz
     DEPENDS cmake/debian/changelog
     VERBATIM)
-  list(APPEND made_files ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  list(APPEND debian_files ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
   set(components tool development)
   set(packages ${CPACK_DEBIAN_TOOL_PACKAGE_NAME} ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME})
   foreach(component package IN ZIP_LISTS components packages)
@@ -79,23 +80,23 @@ else()
   endforeach()
 
   if(QUICKFP_STATIC)
-    # lintian reads a static-pie executable, which is of ELF type DYN, as a
-    # shared library that needs no libc.
+    # lintian's one false positive, with the reason it shows.
     string(CONCAT overrides
       "# Each tool is a static-pie executable, not a shared library: position\n"
       "# independent, hence of ELF type DYN, with no interpreter and nothing\n"
       "# to link at run time.\n")
     foreach(tool IN LISTS QUICKFP_TOOLS)
       string(APPEND overrides
-        "quickfp: shared-library-lacks-prerequisites [usr/${CMAKE_INSTALL_BINDIR}/${tool}]\n")
+        "${CPACK_DEBIAN_TOOL_PACKAGE_NAME}: shared-library-lacks-prerequisites"
+        " [usr/${CMAKE_INSTALL_BINDIR}/${tool}]\n")
     endforeach()
     file(CONFIGURE OUTPUT lintian-overrides CONTENT "${overrides}" @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-            RENAME quickfp COMPONENT tool)
+            RENAME ${CPACK_DEBIAN_TOOL_PACKAGE_NAME} COMPONENT tool)
   endif()
 endif()
-add_custom_target(quickfp_package_files ALL DEPENDS ${manuals} ${made_files})
+add_custom_target(quickfp_package_files ALL DEPENDS ${manuals} ${debian_files})
 
 install(TARGETS quickfp_library EXPORT quickfpTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)

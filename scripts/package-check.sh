@@ -16,8 +16,9 @@ fail() { echo "package-check: $*" >&2; exit 1; }
 build_id() { readelf -n "$1" | awk '/Build ID/ {print $3}'; }
 version=$(sed -n 's/^project(quickfp VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-# The installed programs; each has its manual page.
-tools=(quickfp)
+# The installed programs, as cmake/install.cmake lists them.
+read -ra tools < <(sed -n 's/^set(QUICKFP_TOOLS \(.*\))$/\1/p' cmake/install.cmake) || true
+[ ${#tools[@]} -gt 0 ] || fail "no QUICKFP_TOOLS in cmake/install.cmake"
 packages=build/packages
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 tool_deb=quickfp_${version}_amd64.deb
@@ -79,12 +80,14 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 for deb in "$tool_deb" "$dev_deb"; do dpkg-deb -x "$packages/$deb" "$stage"; done
 unzip -q "$packages/$zip" -d "$stage/windows"
-# Hardening, as hardening-check sees it in the installed programs, with two
+# Hardening, as hardening-check sees it in the installed programs, with some
 # of its checks done here instead. Debian 12's glibc start files and libc.a
 # carry no IBT and SHSTK marks, so no program linked with them has the marks
-# (/usr/bin/ls neither); every object of ours has them. And in a static
-# program __stack_chk_fail is linked in, not imported, where hardening-check
-# looks: the canaries are found in the code of the program's own functions.
+# (/usr/bin/ls neither); every object of ours has them. A static-pie program
+# has no PHDR header, by which hardening-check tells a PIE from a shared
+# library, and __stack_chk_fail is linked in, not imported, where it looks:
+# the dynamic section's PIE flag and the canaries in the code of the
+# program's own functions show them.
 for tool in "${tools[@]}"; do
   installed=$stage/usr/bin/$tool built=build/release/$tool
   [ "$(build_id "$installed")" = "$(build_id "$built")" ] ||
@@ -92,6 +95,7 @@ for tool in "${tools[@]}"; do
   skip=(--nocfprotection)
   if ! readelf -lW "$installed" | grep -q INTERP; then
     skip+=(--nostackprotector)
+    readelf -dW "$installed" | grep -q 'FLAGS_1.*PIE' || fail "$tool is not position independent"
     objdump -d --no-show-raw-insn -C "$built" | awk '
       /^[0-9a-f]+ <(main|quickfp::.*)>:$/ { ours = 1; next }
       /^[0-9a-f]+ </ { ours = 0 }
