@@ -6,7 +6,6 @@
 # pkg-config.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
 scripts/deps.sh linux windows package
 cmake --workflow --preset deb
@@ -59,6 +58,7 @@ expect_files zip_files "$packages/$zip" -- "${zip_tool_files[@]}" \
   "quickfp-${version}-win64/LICENSE.txt"
 
 # SHA256SUMS lists every package, and their sums hold.
+# shellcheck disable=SC2016
 expect_files awk '{print $2}' "$packages/SHA256SUMS" -- "$tool_deb" "$dev_deb" "$zip"
 (cd "$packages" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold"
 
@@ -75,11 +75,13 @@ for tool in "${tools[@]}"; do
   [ -z "$warnings" ] || fail "groff warns on $man: $warnings"
 done
 
-# Both packages unpacked into one root stand in for an installed system.
+# Both .debs unpacked into one root stand in for an installed system; the
+# .zip is unpacked beside them.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 for deb in "$tool_deb" "$dev_deb"; do dpkg-deb -x "$packages/$deb" "$stage"; done
 unzip -q "$packages/$zip" -d "$stage/windows"
+
 # Hardening, as hardening-check sees it in the installed programs, with some
 # of its checks done here instead. Debian 12's glibc start files and libc.a
 # carry no IBT and SHSTK marks, so no program linked with them has the marks
@@ -127,12 +129,12 @@ export PKG_CONFIG_PATH="$stage/usr/lib/$multiarch/pkgconfig"
 g++ examples/fingerprint.cpp $(pkg-config --cflags --libs quickfp) -o "$stage/pc-fingerprint"
 
 for file in "${samples[@]}"; do
-  expected=$("$stage/usr/bin/quickfp" -md5 "$file" | od -An -c)
-  [ "$expected" = "$(build/release/quickfp -md5 "$file" | od -An -c)" ] ||
+  output=$("$stage/usr/bin/quickfp" -md5 "$file" | od -An -c)
+  [ "$output" = "$(build/release/quickfp -md5 "$file" | od -An -c)" ] ||
     fail "the packaged tool differs for $file"
-  [ "$expected" = "$("$stage/build/fingerprint" "$file" | od -An -c)" ] ||
+  [ "$output" = "$("$stage/build/fingerprint" "$file" | od -An -c)" ] ||
     fail "the CMake example differs for $file"
-  [ "$expected" = "$("$stage/pc-fingerprint" "$file" | od -An -c)" ] ||
+  [ "$output" = "$("$stage/pc-fingerprint" "$file" | od -An -c)" ] ||
     fail "the pkg-config example differs for $file"
 done
 echo "package-check: packages, lintian, hardening, checksums, manual pages and example consumers are right"

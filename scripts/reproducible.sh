@@ -20,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 build() {  # DIRECTORY UMASK ENVIRONMENT_COMMAND...
   local directory=$1 mask=$2
   shift 2
+  # shellcheck disable=SC2016
   "$@" bash -euo pipefail -c '
     umask "$1"
     git clone -q --no-checkout "$2" "$3"
