@@ -79,17 +79,23 @@ else()
             COMPONENT ${component})
   endforeach()
 
-  if(QUICKFP_STATIC)
-    # lintian's one false positive, with the reason it shows.
-    string(CONCAT overrides
-      "# Each tool is a static-pie executable, not a shared library: position\n"
-      "# independent, hence of ELF type DYN, with no interpreter and nothing\n"
-      "# to link at run time.\n")
-    foreach(tool IN LISTS QUICKFP_TOOLS)
+  # lintian's one false positive, for each static-pie tool, with the reason
+  # it shows.
+  string(CONCAT overrides
+    "# A static-pie executable, not a shared library: position independent,\n"
+    "# hence of ELF type DYN, with no interpreter and nothing to link at run\n"
+    "# time.\n")
+  set(static_tools FALSE)
+  foreach(tool IN LISTS QUICKFP_TOOLS)
+    get_target_property(link_options ${tool} LINK_OPTIONS)
+    if(link_options MATCHES "-static-pie")
+      set(static_tools TRUE)
       string(APPEND overrides
         "${CPACK_DEBIAN_TOOL_PACKAGE_NAME}: shared-library-lacks-prerequisites"
         " [usr/${CMAKE_INSTALL_BINDIR}/${tool}]\n")
-    endforeach()
+    endif()
+  endforeach()
+  if(static_tools)
     file(CONFIGURE OUTPUT lintian-overrides CONTENT "${overrides}" @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
@@ -143,6 +149,8 @@ else()
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SOURCE quickfp)
+  # Depends: from the libraries a dynamically linked tool needs.
+  set(CPACK_DEBIAN_TOOL_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   # The synopsis, then the description's lines, each under 80 columns.

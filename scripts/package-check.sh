@@ -44,9 +44,9 @@ done
 expect_files deb_files "$packages/$tool_deb" -- "${tool_files[@]}" \
   $(debian_docs quickfp) ./usr/share/lintian/overrides/quickfp
 lib=./usr/lib/$multiarch
+mapfile -t headers < <(git ls-files include/quickfp | sed 's|^|./usr/|')
 # shellcheck disable=SC2046
-expect_files deb_files "$packages/$dev_deb" -- \
-  ./usr/include/quickfp/fingerprint.h ./usr/include/quickfp/exceptions.h \
+expect_files deb_files "$packages/$dev_deb" -- "${headers[@]}" \
   "$lib/libquickfp.a" "$lib/pkgconfig/quickfp.pc" \
   "$lib/cmake/quickfp/quickfpConfig.cmake" \
   "$lib/cmake/quickfp/quickfpConfigVersion.cmake" \
@@ -105,9 +105,6 @@ for tool in "${tools[@]}"; do
       END { exit !found }' || fail "no stack protector in $tool's code"
   fi
   hardening-check "${skip[@]}" "$installed" || fail "hardening-check: $tool lacks hardening"
-  for object in build/release/CMakeFiles/{quickfp_library,quickfp_tool_parts,"$tool"}.dir/src/*.o; do
-    readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "$object lacks IBT and SHSTK"
-  done
   # Windows: a relocatable image, at a high-entropy random address, with no
   # executable data.
   characteristics=$(x86_64-w64-mingw32-objdump -p "$stage/windows/quickfp-${version}-win64/$tool.exe" |
@@ -115,6 +112,9 @@ for tool in "${tools[@]}"; do
   for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -qw "$flag" <<<"$characteristics" || fail "$tool.exe lacks $flag"
   done
+done
+for object in build/release/CMakeFiles/*.dir/src/*.o; do
+  readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "$object lacks IBT and SHSTK"
 done
 
 samples=(LICENSE README.md docs/format.md src/fingerprint.cpp)
