@@ -9,7 +9,8 @@ for part in "$@"; do
   case "$part" in
     linux) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest python3) ;;
-    package) packages+=(mandoc unzip pkg-config groff-base dpkg-dev) ;;
+    package) packages+=(mandoc unzip pkg-config groff-base dpkg-dev lintian devscripts
+      diffoscope-minimal faketime) ;;
     bench) packages+=(hyperfine valgrind xxhash b3sum gnuplot-nox libbenchmark-dev python3) ;;
     *) echo "deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac

@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Builds the .deb packages and the Windows .zip, checks what they hold, lints
-# the manual page, installs the package and builds the example consumer
-# against the installed files only, with CMake and with pkg-config.
+# Builds the .deb packages and the Windows .zip and checks them as a
+# distribution would: what they hold, lintian, the hardening of the programs,
+# SHA256SUMS; lints the manual pages, installs the packages and builds the
+# example consumer against the installed files only, with CMake and with
+# pkg-config.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
 scripts/deps.sh linux windows package
 cmake --workflow --preset deb
 cmake --workflow --preset windows-zip
 
 fail() { echo "package-check: $*" >&2; exit 1; }
+build_id() { readelf -n "$1" | awk '/Build ID/ {print $3}'; }
 version=$(sed -n 's/^project(quickfp VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+# The installed programs, as cmake/install.cmake lists them.
+read -ra tools < <(sed -n 's/^set(QUICKFP_TOOLS \(.*\))$/\1/p' cmake/install.cmake) || true
+[ ${#tools[@]} -gt 0 ] || fail "no QUICKFP_TOOLS in cmake/install.cmake"
+packages=build/packages
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+tool_deb=quickfp_${version}_amd64.deb
+dev_deb=quickfp-dev_${version}_amd64.deb
+zip=quickfp-${version}-win64.zip
 
 # Every file a package must hold, and no other.
 expect_files() {  # LISTING_COMMAND... -- EXPECTED...
@@ -22,31 +33,90 @@ expect_files() {  # LISTING_COMMAND... -- EXPECTED...
   diff <("${listing[@]}" | sort) <(printf '%s\n' "${expected[@]}" | sort) ||
     fail "unexpected contents: ${listing[*]}"
 }
+debian_docs() { echo "./usr/share/doc/$1/copyright" "./usr/share/doc/$1/changelog.gz"; }
 deb_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $NF}'; }
-expect_files deb_files "build/release/packages/quickfp_${version}_amd64.deb" -- \
-  ./usr/bin/quickfp ./usr/share/man/man1/quickfp.1 ./usr/share/doc/quickfp/LICENSE
-expect_files deb_files "build/release/packages/quickfp-dev_${version}_amd64.deb" -- \
-  ./usr/include/quickfp/fingerprint.h ./usr/include/quickfp/exceptions.h \
-  ./usr/lib/libquickfp.a ./usr/lib/pkgconfig/quickfp.pc \
-  ./usr/lib/cmake/quickfp/quickfpConfig.cmake \
-  ./usr/lib/cmake/quickfp/quickfpConfigVersion.cmake \
-  ./usr/lib/cmake/quickfp/quickfpTargets.cmake \
-  ./usr/lib/cmake/quickfp/quickfpTargets-relwithdebinfo.cmake
+tool_files=() zip_tool_files=()
+for tool in "${tools[@]}"; do
+  tool_files+=("./usr/bin/$tool" "./usr/share/man/man1/$tool.1.gz")
+  zip_tool_files+=("quickfp-${version}-win64/$tool.exe" "quickfp-${version}-win64/$tool.txt")
+done
+# shellcheck disable=SC2046
+expect_files deb_files "$packages/$tool_deb" -- "${tool_files[@]}" \
+  $(debian_docs quickfp) ./usr/share/lintian/overrides/quickfp
+lib=./usr/lib/$multiarch
+mapfile -t headers < <(git ls-files include/quickfp | sed 's|^|./usr/|')
+# shellcheck disable=SC2046
+expect_files deb_files "$packages/$dev_deb" -- "${headers[@]}" \
+  "$lib/libquickfp.a" "$lib/pkgconfig/quickfp.pc" \
+  "$lib/cmake/quickfp/quickfpConfig.cmake" \
+  "$lib/cmake/quickfp/quickfpConfigVersion.cmake" \
+  "$lib/cmake/quickfp/quickfpTargets.cmake" \
+  "$lib/cmake/quickfp/quickfpTargets-relwithdebinfo.cmake" \
+  $(debian_docs quickfp-dev)
 zip_files() { unzip -Z1 "$1" | grep -v '/$'; }
-expect_files zip_files "build/windows/packages/quickfp-${version}-win64.zip" -- \
-  "quickfp-${version}-win64/quickfp.exe" "quickfp-${version}-win64/quickfp.txt" \
+expect_files zip_files "$packages/$zip" -- "${zip_tool_files[@]}" \
   "quickfp-${version}-win64/LICENSE.txt"
 
-# The manual page renders without a warning.
-man=build/release/quickfp.1
-mandoc -T lint -W warning "$man" || fail "mandoc finds faults in $man"
-warnings=$(groff -man -ww -z "$man" 2>&1)
-[ -z "$warnings" ] || fail "groff warns on $man: $warnings"
+# SHA256SUMS lists every package, and their sums hold.
+# shellcheck disable=SC2016
+expect_files awk '{print $2}' "$packages/SHA256SUMS" -- "$tool_deb" "$dev_deb" "$zip"
+(cd "$packages" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold"
 
-# Both packages unpacked into one root stand in for an installed system.
+# lintian finds no error and no warning (the tool package's override names
+# the one false positive, and why).
+lintian=$(lintian --tag-display-limit 0 --fail-on error,warning "$packages/$tool_deb" \
+  "$packages/$dev_deb" 2>&1) || { echo "$lintian" >&2; fail "lintian finds errors or warnings"; }
+
+# The manual pages render without a warning.
+for tool in "${tools[@]}"; do
+  man=build/release/$tool.1
+  mandoc -T lint -W warning "$man" || fail "mandoc finds faults in $man"
+  warnings=$(groff -man -ww -z "$man" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns on $man: $warnings"
+done
+
+# Both .debs unpacked into one root stand in for an installed system; the
+# .zip is unpacked beside them.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-for deb in build/release/packages/*.deb; do dpkg-deb -x "$deb" "$stage"; done
+for deb in "$tool_deb" "$dev_deb"; do dpkg-deb -x "$packages/$deb" "$stage"; done
+unzip -q "$packages/$zip" -d "$stage/windows"
+
+# Hardening, as hardening-check sees it in the installed programs, with some
+# of its checks done here instead. Debian 12's glibc start files and libc.a
+# carry no IBT and SHSTK marks, so no program linked with them has the marks
+# (/usr/bin/ls neither); every object of ours has them. A static-pie program
+# has no PHDR header, by which hardening-check tells a PIE from a shared
+# library, and __stack_chk_fail is linked in, not imported, where it looks:
+# the dynamic section's PIE flag and the canaries in the code of the
+# program's own functions show them.
+for tool in "${tools[@]}"; do
+  installed=$stage/usr/bin/$tool built=build/release/$tool
+  [ "$(build_id "$installed")" = "$(build_id "$built")" ] ||
+    fail "the packaged $tool is not build/release/$tool"
+  skip=(--nocfprotection)
+  if ! readelf -lW "$installed" | grep -q INTERP; then
+    skip+=(--nostackprotector)
+    readelf -dW "$installed" | grep -q 'FLAGS_1.*PIE' || fail "$tool is not position independent"
+    objdump -d --no-show-raw-insn -C "$built" | awk '
+      /^[0-9a-f]+ <(main|quickfp::.*)>:$/ { ours = 1; next }
+      /^[0-9a-f]+ </ { ours = 0 }
+      ours && /call.*<__stack_chk_fail>/ { found = 1 }
+      END { exit !found }' || fail "no stack protector in $tool's code"
+  fi
+  hardening-check "${skip[@]}" "$installed" || fail "hardening-check: $tool lacks hardening"
+  # Windows: a relocatable image, at a high-entropy random address, with no
+  # executable data.
+  characteristics=$(x86_64-w64-mingw32-objdump -p "$stage/windows/quickfp-${version}-win64/$tool.exe" |
+    sed -n '/^DllCharacteristics/,/^[A-Z]/p')
+  for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    grep -qw "$flag" <<<"$characteristics" || fail "$tool.exe lacks $flag"
+  done
+done
+for object in build/release/CMakeFiles/*.dir/src/*.o; do
+  readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "$object lacks IBT and SHSTK"
+done
+
 samples=(LICENSE README.md docs/format.md src/fingerprint.cpp)
 
 # The example, built against the unpacked package alone.
@@ -54,17 +124,17 @@ cmake -S examples -B "$stage/build" -G Ninja -DCMAKE_PREFIX_PATH="$stage/usr" \
   -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >/dev/null
 cmake --build "$stage/build" >/dev/null
 # And once more with pkg-config.
-export PKG_CONFIG_PATH="$stage/usr/lib/pkgconfig"
+export PKG_CONFIG_PATH="$stage/usr/lib/$multiarch/pkgconfig"
 # shellcheck disable=SC2046
 g++ examples/fingerprint.cpp $(pkg-config --cflags --libs quickfp) -o "$stage/pc-fingerprint"
 
 for file in "${samples[@]}"; do
-  expected=$("$stage/usr/bin/quickfp" -md5 "$file" | od -An -c)
-  [ "$expected" = "$(build/release/quickfp -md5 "$file" | od -An -c)" ] ||
+  output=$("$stage/usr/bin/quickfp" -md5 "$file" | od -An -c)
+  [ "$output" = "$(build/release/quickfp -md5 "$file" | od -An -c)" ] ||
     fail "the packaged tool differs for $file"
-  [ "$expected" = "$("$stage/build/fingerprint" "$file" | od -An -c)" ] ||
+  [ "$output" = "$("$stage/build/fingerprint" "$file" | od -An -c)" ] ||
     fail "the CMake example differs for $file"
-  [ "$expected" = "$("$stage/pc-fingerprint" "$file" | od -An -c)" ] ||
+  [ "$output" = "$("$stage/pc-fingerprint" "$file" | od -An -c)" ] ||
     fail "the pkg-config example differs for $file"
 done
-echo "package-check: packages, manual page and example consumers are right"
+echo "package-check: packages, lintian, hardening, checksums, manual pages and example consumers are right"

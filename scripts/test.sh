@@ -2,8 +2,9 @@
 # Builds quickfp for Linux and for Windows and runs every suite: the release
 # build and the sources' lint, the sanitizer build, the whole Linux suite under
 # valgrind, the Windows build under Wine (with a pseudo-terminal for its
-# console too), each fuzzer for a bounded time, and the packages with the
-# example consumer. Installs what the machine lacks.
+# console too), each fuzzer for a bounded time, the packages with the example
+# consumer, and that two builds give the same packages. Installs what the
+# machine lacks.
 # Usage: scripts/test.sh [FUZZ_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +30,4 @@ cmake --workflow --preset windows
 fuzz/run.sh "$fuzz_seconds"
 
 scripts/package-check.sh
+scripts/reproducible.sh

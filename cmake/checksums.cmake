@@ -1,0 +1,26 @@
+# Run by CPack once it has made a generator's packages, before it copies them
+# to the package directory: SHA256SUMS there lists them, and keeps the lines
+# of the packages other presets put in the same directory.
+set(sums_file "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS")
+set(sums "")
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name "${package}" NAME)
+  file(SHA256 "${package}" sum)
+  list(APPEND sums "${sum}  ${name}")
+  list(APPEND made "${name}")
+endforeach()
+if(EXISTS "${sums_file}")
+  file(STRINGS "${sums_file}" lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[0-9a-f]+  " "" name "${line}")
+    if(NOT name IN_LIST made AND EXISTS "${CPACK_PACKAGE_DIRECTORY}/${name}")
+      list(APPEND sums "${line}")
+    endif()
+  endforeach()
+endif()
+# Sorted by name, which starts each line after the 64 digits of its sum.
+list(TRANSFORM sums REPLACE "^([0-9a-f]+)  (.*)$" "\\2 \\1")
+list(SORT sums)
+list(TRANSFORM sums REPLACE "^(.*) ([0-9a-f]+)$" "\\2  \\1")
+list(JOIN sums "\n" text)
+file(WRITE "${sums_file}" "${text}\n")
