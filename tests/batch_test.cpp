@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -18,9 +18,11 @@ namespace fs = std::filesystem;
 class BatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quickfp-batch-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    // A folder of this test's own, made by the same calls on every OS.
+    do {
+      dir_ = fs::temp_directory_path() /
+             ("quickfp-batch-" + std::to_string(std::random_device()()));
+    } while (!fs::create_directory(dir_));
     // Files of many sizes, and names that cannot be read between them.
     for (int i = 0; i < 500; ++i) {
       const fs::path path = dir_ / std::to_string(i);
