@@ -6,7 +6,7 @@ include(CMakePackageConfigHelpers)
 
 # The installed programs, each with its manual page docs/<tool>.1; one line,
 # which scripts/package-check.sh reads too.
-set(QUICKFP_TOOLS quickfp)
+set(QUICKFP_TOOLS quickfp qfpsum)
 
 set(CPACK_PACKAGE_NAME quickfp)
 set(CPACK_PACKAGE_VENDOR "The quickfp developers")
@@ -153,15 +153,20 @@ else()
   set(CPACK_DEBIAN_TOOL_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  # The static library's batch reads through liburing.
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "liburing-dev")
   # The synopsis, then the description's lines, each under 80 columns.
   set(CPACK_DEBIAN_TOOL_DESCRIPTION "cheap fingerprint of a file and its size
 quickfp -md5 PATH prints a fingerprint of a file's first 32765 bytes, in
 which it sums one byte in ten, and the file's size, as two lines ending in
 CR LF. Its cost does not grow with the file. The fingerprint tells a changed
-file from an unchanged one cheaply; it is not a digest.")
+file from an unchanged one cheaply; it is not a digest. qfpsum prints the
+fingerprints of many files in one run, in many threads, and checks them
+against a saved list.")
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "static C++ library of the quickfp file fingerprint
 libquickfp gives a C++20 program the fingerprint of quickfp in-process, so
-that checking many files needs no process for each. This package holds the
+that checking many files needs no process for each, and a batch of many
+files in many threads with results in order. This package holds the
 static library, its headers, its CMake package (quickfp::quickfp) and its
 pkg-config file.")
 endif()

@@ -15,6 +15,7 @@
 #include "file_reader.h"
 #include "file_window.h"
 #include "system_text.h"
+#include "wait_word.h"
 
 namespace quickfp {
 
@@ -31,6 +32,10 @@ constexpr std::size_t kClaimBatch = 8;
 constexpr std::uint64_t kAwaitBatch = 16;
 // Set in the published count once the batch stops.
 constexpr std::uint64_t kStopped = std::uint64_t{1} << 63;
+constexpr std::uint64_t kNothingAwaited = ~std::uint64_t{0};
+// The caller's spin before it sleeps: a file takes microseconds, but a spin
+// on a loaded machine takes a CPU from someone with work.
+constexpr int kCallerSpins = 64;
 
 FileResult Result(const FinishedRead& finished) {
   FileResult result;
@@ -61,19 +66,32 @@ class Batch {
 
   // Lets the workers take every slot before `filled`.
   void Publish(std::uint64_t filled) {
-    published_.store(filled, std::memory_order_release);
-    published_.notify_all();
+    published_.store(filled, std::memory_order_seq_cst);
+    WakeWorkers(false);  // who takes some wakes the next: no herd
   }
 
   // Sends the workers home once they have done the slots they took.
   void Stop() {
-    published_.fetch_or(kStopped, std::memory_order_release);
-    published_.notify_all();
+    published_.fetch_or(kStopped, std::memory_order_seq_cst);
+    WakeWorkers(true);
   }
 
-  // Waits until the slot `sequence` is done.
+  // Waits until the slot `sequence` is done. Its worker wakes the caller for
+  // that slot alone, so a wait costs one wake however many files finish
+  // before it.
   void AwaitDone(std::uint64_t sequence) {
-    At(sequence).done.wait(false, std::memory_order_acquire);
+    const Slot& slot = At(sequence);
+    for (int spin = 0; spin < kCallerSpins; ++spin) {
+      if (slot.done.load(std::memory_order_acquire)) return;
+      __builtin_ia32_pause();
+    }
+    awaited_.store(sequence, std::memory_order_seq_cst);
+    for (;;) {
+      const std::uint32_t seen = awaited_done_.load(std::memory_order_seq_cst);
+      if (slot.done.load(std::memory_order_seq_cst)) break;
+      WaitWhileEqual(awaited_done_, seen);
+    }
+    awaited_.store(kNothingAwaited, std::memory_order_relaxed);
   }
 
   void Work() {
@@ -96,8 +114,11 @@ class Batch {
         } catch (...) {
           slot.failure = std::current_exception();
         }
-        slot.done.store(true, std::memory_order_release);
-        slot.done.notify_one();  // a system call only when the caller waits
+        slot.done.store(true, std::memory_order_seq_cst);
+        if (awaited_.load(std::memory_order_seq_cst) == finished.tag) {
+          awaited_done_.fetch_add(1, std::memory_order_seq_cst);
+          WakeWaiters(awaited_done_, false);
+        }
       });
     }
   }
@@ -116,6 +137,7 @@ class Batch {
             std::min<std::uint64_t>(first + kClaimBatch, published);
         if (claimed_.compare_exchange_weak(first, last,
                                            std::memory_order_relaxed)) {
+          if (last < published) WakeWorkers(false);
           begin = first;
           end = last;
           return true;
@@ -123,14 +145,33 @@ class Batch {
         continue;  // another worker took them: `first` is fresh
       }
       if (!wait) return false;
-      published_.wait(published, std::memory_order_acquire);
+      sleepers_.fetch_add(1, std::memory_order_seq_cst);
+      const std::uint32_t seen = work_rung_.load(std::memory_order_seq_cst);
+      if (published_.load(std::memory_order_seq_cst) == published) {
+        WaitWhileEqual(work_rung_, seen);
+      }
+      sleepers_.fetch_sub(1, std::memory_order_relaxed);
       first = claimed_.load(std::memory_order_relaxed);
+    }
+  }
+
+  // Wakes one sleeping worker, or all; no system call when none sleeps.
+  void WakeWorkers(bool all) {
+    work_rung_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) != 0) {
+      WakeWaiters(work_rung_, all);
     }
   }
 
   std::vector<Slot> slots_;
   std::atomic<std::uint64_t> published_{0};
   std::atomic<std::uint64_t> claimed_{0};
+  // Workers sleep on `work_rung_`, which changes whenever work comes.
+  std::atomic<std::uint32_t> work_rung_{0};
+  std::atomic<std::uint32_t> sleepers_{0};
+  // The caller sleeps for the slot `awaited_` on `awaited_done_`.
+  std::atomic<std::uint64_t> awaited_{kNothingAwaited};
+  std::atomic<std::uint32_t> awaited_done_{0};
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The reader on Linux: io_uring keeps many opens and reads in flight, which
-// is what a cold page cache wants; without a ring, one file at a time.
+// The reader on Linux: each file is opened, sized and read at once where its
+// window is in the page cache; a read that would wait goes to io_uring, which
+// keeps many in flight, as a cold page cache wants. Without a ring, one file
+// at a time.
 #include <fcntl.h>
 #include <liburing.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +28,8 @@ class UringReader final : public FileReader {
   ~UringReader() override {
     if (ready_) io_uring_queue_exit(&ring_);
   }
+  UringReader(const UringReader&) = delete;
+  UringReader& operator=(const UringReader&) = delete;
 
   // Sets up the ring; false where the kernel has no io_uring or refuses this
   // process one.
@@ -32,8 +37,6 @@ class UringReader final : public FileReader {
     ready_ = io_uring_queue_init(kDepth, &ring_, 0) == 0;
     return ready_;
   }
-  UringReader(const UringReader&) = delete;
-  UringReader& operator=(const UringReader&) = delete;
 
   [[nodiscard]] bool HasRoom() const override { return !free_.empty(); }
   [[nodiscard]] bool Busy() const override { return free_.size() < kDepth; }
@@ -41,19 +44,24 @@ class UringReader final : public FileReader {
   void Start(const NativeChar* path, std::uint64_t tag) override {
     const unsigned index = free_.back();
     free_.pop_back();
-    entries_[index] = Entry{tag, -1, 0, {}};
-    io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
-    // As FileStream opens: never wait for a FIFO's writer.
-    io_uring_prep_openat(sqe, AT_FDCWD, path,
-                         O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
-    io_uring_sqe_set_data64(sqe, index);
+    Entry& entry = entries_[index];
+    entry = Entry{tag, -1, 0, {}};
+    if (Open(entry, path) || ReadCached(entry, index)) {
+      done_.push_back(index);
+    } else {
+      QueueRead(index);
+    }
   }
 
   void Finish(const Finished& finished) override {
-    int submitted = 0;
-    do {
-      submitted = io_uring_submit_and_wait(&ring_, 1);
-    } while (submitted == -EINTR);
+    if (queued_ != 0 || done_.empty()) {
+      int submitted = 0;
+      do {
+        submitted = done_.empty() ? io_uring_submit_and_wait(&ring_, 1)
+                                  : io_uring_submit(&ring_);
+      } while (submitted == -EINTR);
+      queued_ = 0;
+    }
     io_uring_cqe* cqe = nullptr;
     unsigned head = 0;
     unsigned seen = 0;
@@ -75,72 +83,118 @@ class UringReader final : public FileReader {
  private:
   struct Entry {
     std::uint64_t tag;
-    int fd;            // -1 until the open has finished
+    int fd;            // -1 when closed
     std::size_t want;  // the window's length
     WindowRead read;
   };
 
-  // Takes the result `res` of the entry's open or read a step further and
-  // queues its next step; true when the entry has finished.
-  bool Advance(unsigned index, int res) {
+  // Opens and sizes the file as FileStream does; true when that finished it.
+  static bool Open(Entry& entry, const NativeChar* path) {
+    // Never wait for a FIFO's writer or take a terminal as controlling one.
+    entry.fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (entry.fd < 0) return Fail(entry, FileStatus::kOpenFailed, errno);
+    struct stat st {};
+    if (::fstat(entry.fd, &st) != 0) {
+      return Fail(entry, FileStatus::kOpenFailed, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      return Fail(entry, FileStatus::kOpenFailed, EISDIR);
+    }
+    if (S_ISREG(st.st_mode)) {
+      entry.read.size = st.st_size;
+    } else {
+      // A device may have an end to seek to; a FIFO or a terminal has none.
+      const off_t end = ::lseek(entry.fd, 0, SEEK_END);
+      entry.read.size = end < 0 ? 0 : end;
+    }
+    entry.want = WindowLength(entry.read.size);
+    return entry.want == 0 && Close(entry);
+  }
+
+  // Reads what the page cache holds of the window without waiting; true
+  // when that finished the file.
+  bool ReadCached(Entry& entry, unsigned index) {
+    iovec window{windows_[index].data(), entry.want};
+    const ssize_t got = ::preadv2(entry.fd, &window, 1, 0, RWF_NOWAIT);
+    if (got < 0 && errno == EOPNOTSUPP) {
+      // A file system that cannot say: read it as FileStream does.
+      entry.read.length = FileStreamRead(entry, index);
+      if (entry.read.length == entry.want) return Close(entry);
+      return Fail(entry,
+                  entry.read.error != 0 ? FileStatus::kReadFailed
+                                        : FileStatus::kShortFile,
+                  entry.read.error);
+    }
+    if (got < 0) {
+      return errno == EAGAIN || errno == EINTR
+                 ? false
+                 : Fail(entry, FileStatus::kReadFailed, errno);
+    }
+    return Advance(index, static_cast<int>(got), false);
+  }
+
+  std::size_t FileStreamRead(Entry& entry, unsigned index) {
+    std::size_t done = 0;
+    while (done < entry.want) {
+      const ssize_t got = ::pread(entry.fd, windows_[index].data() + done,
+                                  entry.want - done, static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) entry.read.error = errno;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  // Takes the result `res` of a read of the entry a step further: true when
+  // the entry has finished; else, with `queue`, asks for the rest.
+  bool Advance(unsigned index, int res, bool queue = true) {
     Entry& entry = entries_[index];
-    WindowRead& read = entry.read;
-    if (entry.fd < 0) {
-      if (res < 0) return Fail(entry, FileStatus::kOpenFailed, -res);
-      entry.fd = res;
-      struct stat st {};
-      if (::fstat(entry.fd, &st) != 0) {
-        return Fail(entry, FileStatus::kOpenFailed, errno);
-      }
-      if (S_ISDIR(st.st_mode)) {
-        return Fail(entry, FileStatus::kOpenFailed, EISDIR);
-      }
-      if (S_ISREG(st.st_mode)) {
-        read.size = st.st_size;
-      } else {
-        const off_t end = ::lseek(entry.fd, 0, SEEK_END);
-        read.size = end < 0 ? 0 : end;
-      }
-      entry.want = WindowLength(read.size);
-    } else if (res == -EINTR || res == -EAGAIN) {
-      // Asked again below.
+    if (res == -EINTR || res == -EAGAIN) {
+      // Asked again.
     } else if (res < 0) {
       return Fail(entry, FileStatus::kReadFailed, -res);
     } else if (res == 0) {
       return Fail(entry, FileStatus::kShortFile, 0);
     } else {
-      read.length += static_cast<std::size_t>(res);
+      entry.read.length += static_cast<std::size_t>(res);
     }
-    if (read.length == entry.want) {
-      Close(entry);
-      return true;
-    }
-    // The rest of the window, from where the last read stopped.
-    io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
-    io_uring_prep_read(sqe, entry.fd, windows_[index].data() + read.length,
-                       static_cast<unsigned>(entry.want - read.length),
-                       read.length);
-    io_uring_sqe_set_data64(sqe, index);
+    if (entry.read.length == entry.want) return Close(entry);
+    if (queue) QueueRead(index);
     return false;
   }
 
-  bool Fail(Entry& entry, FileStatus status, int error) {
+  // Asks the ring for the rest of the entry's window.
+  void QueueRead(unsigned index) {
+    Entry& entry = entries_[index];
+    io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
+    io_uring_prep_read(sqe, entry.fd,
+                       windows_[index].data() + entry.read.length,
+                       static_cast<unsigned>(entry.want - entry.read.length),
+                       entry.read.length);
+    io_uring_sqe_set_data64(sqe, index);
+    ++queued_;
+  }
+
+  static bool Fail(Entry& entry, FileStatus status, int error) {
     Close(entry);
     entry.read = WindowRead{status, error, 0, 0};
     return true;
   }
 
-  static void Close(Entry& entry) {
+  static bool Close(Entry& entry) {
     if (entry.fd >= 0) ::close(entry.fd);
     entry.fd = -1;
+    return true;
   }
 
   io_uring ring_{};
   bool ready_ = false;
+  unsigned queued_ = 0;  // reads asked for since the last submit
   std::vector<Entry> entries_;
   std::vector<std::array<std::uint8_t, SampleWindow>> windows_;
   std::vector<unsigned> free_;  // entries not in flight
-  std::vector<unsigned> done_;  // entries finished in this round
+  std::vector<unsigned> done_;  // entries finished, not yet handed on
 };
 
 }  // namespace
