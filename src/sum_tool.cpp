@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "directory_list.h"
 #include "input_stream.h"
 #include "output_text.h"
 #include "record_reader.h"
@@ -162,8 +163,7 @@ class NameSource {
       }
       NativeString name;
       if (!names_(name)) return false;
-      std::error_code ignored;
-      if (run_.options.recursive && fs::is_directory(name, ignored)) {
+      if (run_.options.recursive && IsDirectory(name)) {
         walk_.emplace(name,
                       [this](const fs::path& directory, std::error_code error) {
                         run_.failed = true;
