@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "file_stream.h"
+#include "open_windows.h"
 
 namespace quickfp {
 
@@ -13,12 +14,10 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 }  // namespace
 
 std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
-  // Others may go on reading and writing the file; no delete, no rename.
-  HANDLE file =
-      ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD code = 0;
+  HANDLE file = OpenForReading(path, code);
   if (file == INVALID_HANDLE_VALUE) {
-    error = static_cast<int>(::GetLastError());
+    error = static_cast<int>(code);
     return std::nullopt;
   }
   LARGE_INTEGER size{};

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "input_stream.h"
+#include "open_windows.h"
 
 namespace quickfp {
 
@@ -13,11 +14,10 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 std::optional<InputStream> InputStream::Open(const NativeChar* path,
                                              int& error) {
-  HANDLE file =
-      ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD code = 0;
+  HANDLE file = OpenForReading(path, code);
   if (file == INVALID_HANDLE_VALUE) {
-    error = static_cast<int>(::GetLastError());
+    error = static_cast<int>(code);
     return std::nullopt;
   }
   return InputStream(reinterpret_cast<std::intptr_t>(file), true);

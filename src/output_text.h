@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "native_text.h"
+#include "standard_streams.h"
 
 namespace quickfp {
 
@@ -17,6 +18,11 @@ NativeString TextOfBytes(std::string_view bytes);
 
 /// True when `a` comes before `b` in byte order of their OutputBytes.
 bool NameBefore(NativeStringView a, NativeStringView b);
+
+/// Writes the UTF-8 or native `text` to `stream` as WriteStandard does; a
+/// console on Windows gets its characters, whatever its code page, and a
+/// file or a pipe its bytes.
+int WriteText(StandardStream stream, std::string_view text);
 
 /// True where a name can hold a newline or a backslash that is no separator,
 /// so that a line must escape them.

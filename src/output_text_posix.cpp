@@ -9,6 +9,10 @@ NativeString TextOfBytes(std::string_view bytes) { return NativeString(bytes); }
 
 bool NamesNeedEscapes() { return true; }
 
+int WriteText(StandardStream stream, std::string_view text) {
+  return WriteStandard(stream, text);
+}
+
 bool NameBefore(NativeStringView a, NativeStringView b) {
   return a < b;  // char_traits<char> compares as unsigned bytes
 }

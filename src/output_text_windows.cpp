@@ -1,6 +1,8 @@
 // The bytes qfpsum reads and writes on Windows: UTF-8.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "output_text.h"
 
 namespace quickfp {
@@ -27,6 +29,31 @@ NativeString TextOfBytes(std::string_view bytes) {
 }
 
 bool NamesNeedEscapes() { return false; }
+
+int WriteText(StandardStream stream, std::string_view text) {
+  HANDLE handle = ::GetStdHandle(
+      stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  // The console would read the bytes in its own code page, rarely UTF-8.
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      !::GetConsoleMode(handle, &mode)) {
+    return WriteStandard(stream, text);
+  }
+  const NativeString wide = TextOfBytes(text);
+  NativeStringView rest(wide);
+  while (!rest.empty()) {
+    // In pieces a console takes, never between the halves of a pair.
+    DWORD count = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+    if (count < rest.size() && IS_HIGH_SURROGATE(rest[count - 1])) --count;
+    DWORD done = 0;
+    if (!::WriteConsoleW(handle, rest.data(), count, &done, nullptr)) {
+      return static_cast<int>(::GetLastError());
+    }
+    if (done == 0) return ERROR_WRITE_FAULT;
+    rest.remove_prefix(done);
+  }
+  return 0;
+}
 
 bool NameBefore(NativeStringView a, NativeStringView b) {
   // UTF-8's byte order is the order of code points, not of UTF-16 units.

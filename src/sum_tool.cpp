@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "directory_list.h"
 #include "input_stream.h"
 #include "output_text.h"
 #include "record_reader.h"
@@ -68,7 +69,7 @@ void Warn(std::string_view text) {
   std::string line = "qfpsum: ";
   line.append(text);
   line.push_back('\n');
-  WriteStandard(StandardStream::kError, line);
+  WriteText(StandardStream::kError, line);
 }
 
 void WarnName(NativeStringView name, std::string_view reason) {
@@ -101,7 +102,7 @@ class SumOutput {
   }
   void Flush() {
     if (buffer_.empty()) return;
-    const int error = WriteStandard(StandardStream::kOutput, buffer_);
+    const int error = WriteText(StandardStream::kOutput, buffer_);
     buffer_.clear();
     if (error != 0) throw OutputFailure{error};
   }
@@ -162,8 +163,7 @@ class NameSource {
       }
       NativeString name;
       if (!names_(name)) return false;
-      std::error_code ignored;
-      if (run_.options.recursive && fs::is_directory(name, ignored)) {
+      if (run_.options.recursive && IsDirectory(name)) {
         walk_.emplace(name,
                       [this](const fs::path& directory, std::error_code error) {
                         run_.failed = true;
@@ -342,8 +342,8 @@ void CheckList(Run& run, NativeStringView list) {
 // A command line qfpsum does not take: the fault, where to look, status 2.
 int UsageError(std::string_view fault) {
   Warn(fault);
-  WriteStandard(StandardStream::kError,
-                "Try 'qfpsum --help' for more information.\n");
+  WriteText(StandardStream::kError,
+            "Try 'qfpsum --help' for more information.\n");
   return 2;
 }
 
@@ -375,7 +375,7 @@ int RunSum(const std::vector<NativeStringView>& args) {
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
     const std::string_view text = options.help ? kUsage : kVersion;
-    return WriteStandard(StandardStream::kOutput, text) == 0 ? 0 : 1;
+    return WriteText(StandardStream::kOutput, text) == 0 ? 0 : 1;
   }
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);

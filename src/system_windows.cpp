@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "open_windows.h"
 #include "system_text.h"
 
 namespace quickfp {
@@ -22,7 +23,14 @@ std::string SystemErrorText(int code) {
                            wide.back() == L'.' || wide.back() == L' ')) {
     wide.pop_back();
   }
-  if (wide.empty()) return "Error " + std::to_string(code);
+  if (wide.empty()) {
+    // The one code the tool gives for itself, which not every system has
+    // text for; in the words of those that do.
+    if (code == kErrorDirectoryNotSupported) {
+      return "An operation is not supported on a directory";
+    }
+    return "Error " + std::to_string(code);
+  }
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(),
                                          static_cast<int>(wide.size()), nullptr,
                                          0, nullptr, nullptr);

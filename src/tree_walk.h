@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "native_text.h"
+#include "directory_list.h"
 
 namespace quickfp {
 
@@ -28,13 +28,9 @@ class TreeWalk {
   bool Next(std::filesystem::path& file);
 
  private:
-  struct Entry {
-    NativeString name;
-    bool is_directory;
-  };
   struct Directory {
     std::filesystem::path path;
-    std::vector<Entry> entries;
+    std::vector<DirectoryEntry> entries;
     std::size_t next = 0;
   };
 

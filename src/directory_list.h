@@ -1,0 +1,32 @@
+// What a walk asks of the OS: the entries of one directory, and whether a
+// name is a directory.
+#ifndef QUICKFP_DIRECTORY_LIST_H_
+#define QUICKFP_DIRECTORY_LIST_H_
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// One entry a walk takes from a directory.
+struct DirectoryEntry {
+  NativeString name;  ///< the name within the directory
+  bool is_directory;  ///< walked into, not fingerprinted
+};
+
+/// Appends to `entries` the files and directories in `directory`, in no
+/// order: a link counts as a file unless it leads to a directory, then it
+/// is passed over, as is what is neither file nor directory (FIFOs,
+/// sockets, devices). Returns the error that cut the listing short, if any.
+std::error_code ListDirectory(const std::filesystem::path& directory,
+                              std::vector<DirectoryEntry>& entries);
+
+/// True when `path` names a directory, or a link to one.
+bool IsDirectory(const std::filesystem::path& path);
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_DIRECTORY_LIST_H_

@@ -1,0 +1,284 @@
+// End to end on Windows: qfpsum.exe over trees and lists with names that are
+// not ASCII, long paths and files others hold open, against what
+// quickfp.exe -md5 prints.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "spawn_windows.h"
+
+namespace quickfp {
+namespace {
+
+using testing_support::RunCommandLine;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::StdoutTo;
+
+constexpr char kTry[] = "Try 'qfpsum --help' for more information.\n";
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
+                                         static_cast<int>(text.size()), nullptr,
+                                         0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                        bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
+
+// The system's own text for `code`, as qfpsum gives it: no full stop.
+std::string SystemText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide(text != nullptr ? text : L"", length);
+  ::LocalFree(text);
+  while (!wide.empty() && std::wstring_view(L"\r\n. ").find(wide.back()) !=
+                              std::wstring_view::npos) {
+    wide.pop_back();
+  }
+  return Utf8(wide);
+}
+
+RunResult Qfpsum(const std::wstring& args,
+                 StdoutTo stdout_to = StdoutTo::kPipe) {
+  RunOptions options;
+  options.stdout_to = stdout_to;
+  options.program = L"qfpsum.exe";
+  return RunCommandLine(L"qfpsum " + args, options);
+}
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// What qfpsum prints before the name: quickfp.exe's two lines on one.
+std::string QuickfpStart(const std::wstring& path) {
+  const std::string out = RunCommandLine(L"quickfp -md5 " + Quoted(path)).out;
+  const std::size_t first = out.find("\r\n");
+  return out.substr(0, first) + " " +
+         out.substr(first + 2, out.size() - first - 4);
+}
+
+std::string Counting(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i);
+  return bytes;
+}
+
+class QfpsumWindowsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
+    dir_ = std::wstring(temp) + L"qfpsum-e2e-" +
+           std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(::GetTickCount64());
+    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
+    made_.push_back(dir_);
+  }
+  void TearDown() override {
+    for (HANDLE handle : held_) ::CloseHandle(handle);
+    // Deepest first: files and folders in the reverse order they were made.
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
+      if (!::DeleteFileW(made->c_str())) ::RemoveDirectoryW(made->c_str());
+    }
+  }
+
+  std::wstring Path(const std::wstring& name) { return dir_ + L"\\" + name; }
+
+  std::wstring Dir(const std::wstring& name) {
+    EXPECT_TRUE(::CreateDirectoryW(Path(name).c_str(), nullptr));
+    made_.push_back(Path(name));
+    return Path(name);
+  }
+
+  std::wstring File(const std::wstring& name, const std::string& bytes) {
+    const std::wstring path = Path(name);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << Utf8(path);
+    DWORD done = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                nullptr);
+    ::CloseHandle(file);
+    made_.push_back(path);
+    return path;
+  }
+
+  // Holds `path` open for writing until the test ends, sharing as told.
+  void Hold(const std::wstring& path, DWORD share) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    held_.push_back(file);
+  }
+
+  // The line qfpsum prints for the file at `path`, named `shown`.
+  static std::string Line(const std::wstring& path, const std::wstring& shown) {
+    return QuickfpStart(path) + "  " + Utf8(shown) + "\n";
+  }
+  std::string Line(const std::wstring& name) {
+    return Line(Path(name), Path(name));
+  }
+
+  std::wstring dir_;
+  std::vector<std::wstring> made_;
+  std::vector<HANDLE> held_;
+};
+
+TEST_F(QfpsumWindowsTest, WalksATreeInByteOrderWithQuickfpsFigures) {
+  Dir(L"tree");
+  File(L"tree\\a b.txt", "with a space in its name");
+  File(L"tree\\caf\u00E9", "accented");
+  File(L"tree\\\u65E5\u672C\u8A9E.txt", "CJK");
+  // U+FF21 before U+1F600 in UTF-8's order; after it in UTF-16's.
+  File(L"tree\\\uFF21", "full width");
+  File(L"tree\\\U0001F600", "beyond the BMP");
+  File(L"tree\\empty", "");
+  Dir(L"tree\\empty-dir");
+  Dir(L"tree\\sub");
+  File(L"tree\\sub\\past-window", Counting(40000));
+  File(L"tree\\sub\\B", "upper case sorts first");
+  // Held for writing by others who let readers in, and by one who does not.
+  Hold(File(L"tree\\shared", "written to"), FILE_SHARE_READ);
+  Hold(File(L"tree\\locked", "no sharing"), 0);
+
+  const std::string expected =
+      Line(L"tree\\a b.txt") + Line(L"tree\\caf\u00E9") + Line(L"tree\\empty") +
+      Line(L"tree\\shared") + Line(L"tree\\sub\\B") +
+      Line(L"tree\\sub\\past-window") + Line(L"tree\\\u65E5\u672C\u8A9E.txt") +
+      Line(L"tree\\\uFF21") + Line(L"tree\\\U0001F600");
+  const std::string error = "qfpsum: " + Utf8(Path(L"tree\\locked")) + ": " +
+                            SystemText(ERROR_SHARING_VIOLATION) + "\n";
+  for (const wchar_t* jobs : {L"-j 1 ", L"-j 8 ", L""}) {
+    SCOPED_TRACE(Utf8(jobs));
+    const RunResult result =
+        Qfpsum(jobs + std::wstring(L"-r ") + Path(L"tree"));
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, error);
+    EXPECT_EQ(result.status, 1);
+  }
+  EXPECT_EQ(QuickfpStart(Path(L"tree\\sub\\past-window")),
+            "139608139776139944 40000");
+}
+
+TEST_F(QfpsumWindowsTest, TakesNamesAsTheCommandLineGivesThem) {
+  const std::wstring cjk = File(L"\u65E5\u672C \u8A9E", "CJK and a space");
+  const std::wstring plain = File(L"plain", "x");
+  Dir(L"dir");
+  const RunResult result = Qfpsum(Quoted(cjk) + L" " + Path(L"missing") +
+                                  L" \"" + dir_ + L"\"\\dir " + plain);
+  EXPECT_EQ(result.out, Line(L"\u65E5\u672C \u8A9E") + Line(L"plain"));
+  EXPECT_EQ(result.err, "qfpsum: " + Utf8(Path(L"missing")) + ": " +
+                            SystemText(ERROR_FILE_NOT_FOUND) +
+                            "\nqfpsum: " + Utf8(Path(L"dir")) +
+                            ": An operation is not supported on a directory\n");
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(QfpsumWindowsTest, ReadsUtf8NamesFromANulSeparatedList) {
+  const std::wstring names[] = {File(L"\u00E9t\u00E9", "summer"),
+                                File(L"a b", std::string(30, 'A')),
+                                File(L"\u65E5", Counting(40000))};
+  std::string list;
+  std::string expected;
+  for (const std::wstring& name : names) {
+    list += Utf8(name) + '\0';
+    expected += Line(name, name);
+  }
+  const std::wstring list_path = File(L"list0", list);
+  const RunResult result = Qfpsum(L"-0 --files-from=" + list_path);
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(QfpsumWindowsTest, ChecksASavedList) {
+  const std::string counting = Counting(40000);
+  const std::wstring names[] = {L"same", L"inside \u65E5", L"outside", L"gone"};
+  std::wstring operands;
+  for (const std::wstring& name : names) {
+    File(name, counting);
+    operands += Quoted(Path(name)) + L" ";
+  }
+  const RunResult saved = Qfpsum(operands);
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::wstring list = File(L"list", saved.out);
+  // A sampled byte within the window; a byte past it; no file at all.
+  std::string inside = counting;
+  inside[9] ^= 1;
+  File(names[1], inside);
+  std::string outside = counting;
+  outside[35000] ^= 1;
+  File(names[2], outside);
+  ASSERT_TRUE(::DeleteFileW(Path(names[3]).c_str()));
+
+  const RunResult checked = Qfpsum(L"-c " + list);
+  EXPECT_EQ(checked.out, Utf8(Path(names[0])) + ": OK\n" +
+                             Utf8(Path(names[1])) + ": FAILED\n" +
+                             Utf8(Path(names[2])) + ": OK\n" +
+                             Utf8(Path(names[3])) + ": FAILED open or read\n");
+  EXPECT_EQ(checked.err,
+            "qfpsum: " + Utf8(Path(names[3])) + ": " +
+                SystemText(ERROR_FILE_NOT_FOUND) +
+                "\n"
+                "qfpsum: WARNING: 1 listed file could not be read\n"
+                "qfpsum: WARNING: 1 computed fingerprint did NOT match\n");
+  EXPECT_EQ(checked.status, 1);
+}
+
+TEST_F(QfpsumWindowsTest, WalksAndReadsPathsPastMaxPath) {
+  std::wstring name = L"long";
+  Dir(name);
+  while (Path(name).size() <= 2 * MAX_PATH) {
+    name += L"\\" + std::wstring(50, L'd');
+    Dir(name);
+  }
+  const std::wstring file = File(name + L"\\\u00E9", Counting(40000));
+  ASSERT_GT(file.size(), 2u * MAX_PATH);
+  const std::string line = Line(file, file);
+  EXPECT_EQ(line.substr(0, line.find("  ")), "139608139776139944 40000");
+  for (const std::wstring& args : {L"-r " + Path(L"long"), file}) {
+    const RunResult result = Qfpsum(args);
+    EXPECT_EQ(result.out, line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(QfpsumWindowsTest, AWriteErrorEndsTheRunWithStatusOne) {
+  const std::wstring file = File(L"a", "x");
+  struct Case {
+    StdoutTo stdout_to;
+    DWORD error;
+  };
+  for (const Case& c : {Case{StdoutTo::kClosedPipe, ERROR_NO_DATA},
+                        Case{StdoutTo::kFullDisk, ERROR_DISK_FULL}}) {
+    SCOPED_TRACE(c.error);
+    const RunResult result = Qfpsum(file + L" " + file, c.stdout_to);
+    EXPECT_EQ(result.err, "qfpsum: write error: " + SystemText(c.error) + "\n");
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST_F(QfpsumWindowsTest, RefusesACommandLineItDoesNotTake) {
+  const std::pair<std::wstring, std::string> cases[] = {
+      {L"--frobnicate", "qfpsum: unrecognized option '--frobnicate'\n"},
+      {L"-x a", "qfpsum: invalid option -- 'x'\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(err);
+    const RunResult result = Qfpsum(args);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, err + kTry);
+    EXPECT_EQ(result.status, 2);
+  }
+}
+
+}  // namespace
+}  // namespace quickfp
