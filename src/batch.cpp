@@ -99,8 +99,9 @@ class Batch {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
     for (;;) {
-      // Keep the reader full; wait for work only when it has none.
-      while (reader->HasRoom()) {
+      // Keep the reader full, but hand on a file the moment it is done; wait
+      // for work only when there is none in hand.
+      while (reader->HasRoom() && !reader->HasFinished()) {
         if (begin == end && !Claim(begin, end, !reader->Busy())) break;
         reader->Start(At(begin).path.c_str(), begin);
         ++begin;

@@ -40,6 +40,8 @@ class FileReader {
   [[nodiscard]] virtual bool HasRoom() const = 0;
   /// True while a file is in flight.
   [[nodiscard]] virtual bool Busy() const = 0;
+  /// True when a file has finished and Finish need not wait.
+  [[nodiscard]] virtual bool HasFinished() const = 0;
   /// Starts the file at the NUL-terminated `path`, which must stay valid
   /// until it finishes.
   virtual void Start(const NativeChar* path, std::uint64_t tag) = 0;
@@ -53,6 +55,7 @@ class OneAtATimeReader final : public FileReader {
  public:
   [[nodiscard]] bool HasRoom() const override { return !path_; }
   [[nodiscard]] bool Busy() const override { return path_ != nullptr; }
+  [[nodiscard]] bool HasFinished() const override { return path_ != nullptr; }
   void Start(const NativeChar* path, std::uint64_t tag) override {
     path_ = path;
     tag_ = tag;

@@ -40,6 +40,7 @@ class UringReader final : public FileReader {
 
   [[nodiscard]] bool HasRoom() const override { return !free_.empty(); }
   [[nodiscard]] bool Busy() const override { return free_.size() < kDepth; }
+  [[nodiscard]] bool HasFinished() const override { return !done_.empty(); }
 
   void Start(const NativeChar* path, std::uint64_t tag) override {
     const unsigned index = free_.back();
