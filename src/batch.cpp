@@ -49,7 +49,7 @@ FileResult Result(const FinishedRead& finished) {
 }
 
 struct Slot {
-  std::filesystem::path path;
+  PathText path;
   FileResult result;
   std::exception_ptr failure;  // memory that ran out on the way
   std::atomic<bool> done{false};
@@ -196,11 +196,10 @@ FileResult FingerprintFile(const std::filesystem::path& path) {
   return Result({0, read, std::span(window.data(), read.length)});
 }
 
-void FingerprintFiles(
-    const std::function<bool(std::filesystem::path& next_path)>& next,
-    const std::function<void(const std::filesystem::path& path,
-                             const FileResult& result)>& done,
-    const BatchOptions& options) {
+void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
+                      const std::function<void(const PathText& path,
+                                               const FileResult& result)>& done,
+                      const BatchOptions& options) {
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   Batch batch(jobs);
   std::vector<std::jthread> workers;

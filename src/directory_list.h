@@ -3,7 +3,6 @@
 #ifndef QUICKFP_DIRECTORY_LIST_H_
 #define QUICKFP_DIRECTORY_LIST_H_
 
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -17,15 +16,16 @@ struct DirectoryEntry {
   bool is_directory;  ///< walked into, not fingerprinted
 };
 
-/// Appends to `entries` the files and directories in `directory`, in no
+/// Appends to `entries` the files and directories in the NUL-terminated
+/// `directory`, in no
 /// order: a link counts as a file unless it leads to a directory, then it
 /// is passed over, as is what is neither file nor directory (FIFOs,
 /// sockets, devices). Returns the error that cut the listing short, if any.
-std::error_code ListDirectory(const std::filesystem::path& directory,
+std::error_code ListDirectory(const NativeChar* directory,
                               std::vector<DirectoryEntry>& entries);
 
-/// True when `path` names a directory, or a link to one.
-bool IsDirectory(const std::filesystem::path& path);
+/// True when the NUL-terminated `path` names a directory, or a link to one.
+bool IsDirectory(const NativeChar* path);
 
 }  // namespace quickfp
 

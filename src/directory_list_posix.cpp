@@ -1,36 +1,62 @@
-// What a walk asks of the OS on POSIX: std::filesystem's directory entries.
+// What a walk asks of the OS on POSIX: readdir(3), whose entries carry their
+// type, and a stat(2) only for a link or where the file system gives none.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "directory_list.h"
 
 namespace quickfp {
 
-namespace fs = std::filesystem;
+namespace {
 
-std::error_code ListDirectory(const fs::path& directory,
+std::error_code SystemError(int code) { return {code, std::system_category()}; }
+
+}  // namespace
+
+std::error_code ListDirectory(const NativeChar* directory,
                               std::vector<DirectoryEntry>& entries) {
+  DIR* listing = ::opendir(directory);
+  if (listing == nullptr) return SystemError(errno);
+  const int fd = ::dirfd(listing);
   std::error_code error;
-  fs::directory_iterator listing(directory, error);
-  for (; !error && listing != fs::directory_iterator();
-       listing.increment(error)) {
-    const fs::directory_entry& entry = *listing;
-    std::error_code ignored;
-    bool is_directory = false;
-    if (entry.is_symlink(ignored)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) error = SystemError(errno);
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    unsigned char type = entry->d_type;
+    struct stat st {};
+    if (type == DT_UNKNOWN &&
+        ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_UNKNOWN;
+    }
+    if (type == DT_LNK) {
       // A link to a directory is not followed; a broken one is a file that
       // cannot be read.
-      if (fs::is_directory(entry.status(ignored))) continue;
-    } else if (entry.is_directory(ignored)) {
-      is_directory = true;
-    } else if (!entry.is_regular_file(ignored)) {
-      continue;
+      if (::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+      type = DT_REG;
     }
-    entries.push_back({entry.path().filename().native(), is_directory});
+    if (type != DT_REG && type != DT_DIR) continue;
+    entries.push_back({name, type == DT_DIR});
   }
+  ::closedir(listing);
   return error;
 }
 
-bool IsDirectory(const fs::path& path) {
-  std::error_code ignored;
-  return fs::is_directory(path, ignored);
+bool IsDirectory(const NativeChar* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace quickfp

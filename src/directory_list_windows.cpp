@@ -10,8 +10,6 @@
 
 namespace quickfp {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 std::error_code SystemError(DWORD code) {
@@ -33,9 +31,9 @@ void Add(const WIN32_FIND_DATAW& data, std::vector<DirectoryEntry>& entries) {
 
 }  // namespace
 
-std::error_code ListDirectory(const fs::path& directory,
+std::error_code ListDirectory(const NativeChar* directory,
                               std::vector<DirectoryEntry>& entries) {
-  std::wstring pattern = directory.native();
+  std::wstring pattern = directory;
   // "C:" is the drive's current folder and "C:\" its root: no separator
   // goes between either and the pattern.
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
@@ -61,10 +59,9 @@ std::error_code ListDirectory(const fs::path& directory,
   return code == ERROR_NO_MORE_FILES ? std::error_code() : SystemError(code);
 }
 
-bool IsDirectory(const fs::path& path) {
+bool IsDirectory(const NativeChar* path) {
   std::wstring storage;
-  const DWORD attributes =
-      ::GetFileAttributesW(LongPath(path.c_str(), storage));
+  const DWORD attributes = ::GetFileAttributesW(LongPath(path, storage));
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -13,6 +13,9 @@ namespace quickfp {
 /// The bytes written for `text`: as they are on POSIX, UTF-8 on Windows.
 std::string OutputBytes(NativeStringView text);
 
+/// Appends OutputBytes(text) to `out`.
+void AppendOutputBytes(std::string& out, NativeStringView text);
+
 /// The text of `bytes` read from a list: the inverse of OutputBytes.
 NativeString TextOfBytes(std::string_view bytes);
 

@@ -5,6 +5,10 @@ namespace quickfp {
 
 std::string OutputBytes(NativeStringView text) { return std::string(text); }
 
+void AppendOutputBytes(std::string& out, NativeStringView text) {
+  out.append(text);
+}
+
 NativeString TextOfBytes(std::string_view bytes) { return NativeString(bytes); }
 
 bool NamesNeedEscapes() { return true; }

@@ -18,6 +18,10 @@ std::string OutputBytes(NativeStringView text) {
   return bytes;
 }
 
+void AppendOutputBytes(std::string& out, NativeStringView text) {
+  out.append(OutputBytes(text));
+}
+
 NativeString TextOfBytes(std::string_view bytes) {
   if (bytes.empty()) return NativeString();
   const int size = ::MultiByteToWideChar(

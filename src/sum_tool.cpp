@@ -24,8 +24,6 @@ namespace quickfp {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kUsage =
     "Usage: qfpsum [OPTION]... [FILE]...\n"
     "Print or check quickfp fingerprints of files: the sampled sums of each\n"
@@ -116,6 +114,7 @@ struct Run {
   SumOutput out;
   bool failed = false;
   bool escape = NamesNeedEscapes();
+  std::string name_bytes;  // a line's name, kept so that it is not made anew
 };
 
 // Fingerprints standard input as a file: its first bytes are the window, and
@@ -155,23 +154,21 @@ class NameSource {
 
   NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
 
-  bool Next(fs::path& path) {
+  bool Next(NativeString& path) {
     for (;;) {
       if (walk_) {
         if (walk_->Next(path)) return true;
         walk_.reset();
       }
-      NativeString name;
-      if (!names_(name)) return false;
-      if (run_.options.recursive && IsDirectory(name)) {
-        walk_.emplace(name,
-                      [this](const fs::path& directory, std::error_code error) {
-                        run_.failed = true;
-                        WarnName(directory.native(), error.message());
-                      });
+      if (!names_(path)) return false;
+      if (run_.options.recursive && IsDirectory(path.c_str())) {
+        walk_.emplace(
+            path, [this](NativeStringView directory, std::error_code error) {
+              run_.failed = true;
+              WarnName(directory, error.message());
+            });
         continue;
       }
-      path = std::move(name);
       return true;
     }
   }
@@ -188,16 +185,18 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
     WarnName(name, FailureText(result));
     return;
   }
+  run.name_bytes.clear();
+  AppendOutputBytes(run.name_bytes, name);
   AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
-                OutputBytes(name), run.escape);
+                run.name_bytes, run.escape);
   run.out.LineDone();
 }
 
 void Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
-  FingerprintFiles([&](fs::path& path) { return source.Next(path); },
-                   [&](const fs::path& path, const FileResult& result) {
-                     PrintResult(run, path.native(), result);
+  FingerprintFiles([&](PathText& path) { return source.Next(path); },
+                   [&](const PathText& path, const FileResult& result) {
+                     PrintResult(run, path, result);
                    },
                    BatchOptions{run.options.jobs});
 }
@@ -286,7 +285,7 @@ void CheckList(Run& run, NativeStringView list) {
     run.out.LineDone();
   };
   FingerprintFiles(
-      [&](fs::path& path) {
+      [&](PathText& path) {
         std::string record;
         int error = 0;
         while (reader.Next(record, error)) {
@@ -306,12 +305,12 @@ void CheckList(Run& run, NativeStringView list) {
         }
         return false;
       },
-      [&](const fs::path& path, const FileResult& result) {
+      [&](const PathText& path, const FileResult& result) {
         const SumLine line = std::move(expected.front());
         expected.pop_front();
         if (result.status != FileStatus::kOk) {
           ++unreadable;
-          WarnName(path.native(), FailureText(result));
+          WarnName(path, FailureText(result));
           say(line, "FAILED open or read");
         } else if (result.fingerprint != line.fingerprint ||
                    result.size != line.size) {
@@ -380,7 +379,7 @@ int RunSum(const std::vector<NativeStringView>& args) {
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);
   }
-  Run run{options, {}};
+  Run run{options, {}, false, NamesNeedEscapes(), {}};
   try {
     if (options.check) {
       std::vector<NativeString> lists = options.files;

@@ -2,22 +2,32 @@
 #include "tree_walk.h"
 
 #include <algorithm>
+#include <filesystem>
 
-#include "directory_list.h"
 #include "output_text.h"
 
 namespace quickfp {
 
-namespace fs = std::filesystem;
+namespace {
 
-TreeWalk::TreeWalk(const fs::path& root, FailureHandler failed)
-    : failed_(std::move(failed)) {
-  Enter(root);
+constexpr NativeChar kSeparator = std::filesystem::path::preferred_separator;
+
+bool EndsInSeparator(NativeStringView name) {
+  return !name.empty() &&
+         (name.back() == kSeparator || name.back() == NativeChar('/'));
 }
 
-void TreeWalk::Enter(const fs::path& directory) {
-  Directory listed{directory, {}, 0};
-  const std::error_code error = ListDirectory(directory, listed.entries);
+}  // namespace
+
+TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed)
+    : failed_(std::move(failed)) {
+  Enter(NativeString(root));
+}
+
+void TreeWalk::Enter(NativeString directory) {
+  Directory listed{{}, {}, 0};
+  const std::error_code error =
+      ListDirectory(directory.c_str(), listed.entries);
   if (error) {
     failed_(directory, error);
     if (listed.entries.empty()) return;
@@ -26,10 +36,12 @@ void TreeWalk::Enter(const fs::path& directory) {
             [](const DirectoryEntry& a, const DirectoryEntry& b) {
               return NameBefore(a.name, b.name);
             });
+  listed.prefix = std::move(directory);
+  if (!EndsInSeparator(listed.prefix)) listed.prefix.push_back(kSeparator);
   stack_.push_back(std::move(listed));
 }
 
-bool TreeWalk::Next(fs::path& file) {
+bool TreeWalk::Next(NativeString& file) {
   while (!stack_.empty()) {
     Directory& top = stack_.back();
     if (top.next == top.entries.size()) {
@@ -37,12 +49,11 @@ bool TreeWalk::Next(fs::path& file) {
       continue;
     }
     const DirectoryEntry& entry = top.entries[top.next++];
-    fs::path path = top.path / entry.name;
+    file.assign(top.prefix).append(entry.name);
     if (entry.is_directory) {
-      Enter(path);  // may move `top`
+      Enter(file);  // may move `top`
       continue;
     }
-    file = std::move(path);
     return true;
   }
   return false;

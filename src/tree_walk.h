@@ -2,12 +2,12 @@
 #ifndef QUICKFP_TREE_WALK_H_
 #define QUICKFP_TREE_WALK_H_
 
-#include <filesystem>
 #include <functional>
 #include <system_error>
 #include <vector>
 
 #include "directory_list.h"
+#include "native_text.h"
 
 namespace quickfp {
 
@@ -18,23 +18,23 @@ namespace quickfp {
 class TreeWalk {
  public:
   /// Called with a directory that could not be read and the reason.
-  using FailureHandler =
-      std::function<void(const std::filesystem::path&, std::error_code)>;
+  using FailureHandler = std::function<void(NativeStringView, std::error_code)>;
 
-  /// A walk of the directory `root`; its files are named `root` / name.
-  TreeWalk(const std::filesystem::path& root, FailureHandler failed);
+  /// A walk of the directory `root`; its files are named `root`, the
+  /// platform's separator unless `root` ends in one, and the names below.
+  TreeWalk(NativeStringView root, FailureHandler failed);
 
   /// Sets `file` to the next file; false when the walk is done.
-  bool Next(std::filesystem::path& file);
+  bool Next(NativeString& file);
 
  private:
   struct Directory {
-    std::filesystem::path path;
+    NativeString prefix;  // the directory's name and a separator
     std::vector<DirectoryEntry> entries;
     std::size_t next = 0;
   };
 
-  void Enter(const std::filesystem::path& directory);
+  void Enter(NativeString directory);
 
   FailureHandler failed_;
   std::vector<Directory> stack_;

@@ -43,12 +43,12 @@ class BatchTest : public testing::Test {
     std::vector<std::pair<fs::path, FileResult>> results;
     std::size_t next = 0;
     FingerprintFiles(
-        [&](fs::path& path) {
+        [&](PathText& path) {
           if (next == paths_.size()) return false;
-          path = paths_[next++];
+          path = paths_[next++].native();
           return true;
         },
-        [&](const fs::path& path, const FileResult& result) {
+        [&](const PathText& path, const FileResult& result) {
           results.emplace_back(path, result);
         },
         BatchOptions{jobs});
@@ -85,11 +85,11 @@ TEST_F(BatchTest, AnExceptionFromTheCallerStopsTheBatch) {
   std::size_t handed = 0;
   std::size_t asked = 0;
   EXPECT_THROW(FingerprintFiles(
-                   [&](fs::path& path) {
-                     path = paths_[asked++ % paths_.size()];
+                   [&](PathText& path) {
+                     path = paths_[asked++ % paths_.size()].native();
                      return true;  // never ends by itself
                    },
-                   [&](const fs::path&, const FileResult&) {
+                   [&](const PathText&, const FileResult&) {
                      if (++handed == 100) throw std::runtime_error("enough");
                    },
                    BatchOptions{4}),

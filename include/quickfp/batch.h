@@ -42,6 +42,10 @@ std::string FailureText(const FileResult& result);
 /// Throws only std::bad_alloc.
 FileResult FingerprintFile(const std::filesystem::path& path);
 
+/// A path's native text, as std::filesystem::path::native() gives it: the
+/// batch takes and hands on paths as text, so that it parses none of them.
+using PathText = std::filesystem::path::string_type;
+
 /// How a batch runs.
 struct BatchOptions {
   /// Worker threads; 0 for as many as there are CPUs the process may run on.
@@ -53,11 +57,10 @@ struct BatchOptions {
 /// the order the paths came. `next` and `done` run on the calling thread
 /// only. An exception from either stops the batch: the workers finish the
 /// files in hand, and it propagates.
-void FingerprintFiles(
-    const std::function<bool(std::filesystem::path& next_path)>& next,
-    const std::function<void(const std::filesystem::path& path,
-                             const FileResult& result)>& done,
-    const BatchOptions& options = {});
+void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
+                      const std::function<void(const PathText& path,
+                                               const FileResult& result)>& done,
+                      const BatchOptions& options = {});
 
 /// The number of CPUs the process may run on; at least 1.
 unsigned AvailableCpus();
