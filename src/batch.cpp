@@ -175,6 +175,46 @@ class Batch {
   std::atomic<std::uint32_t> awaited_done_{0};
 };
 
+// One job: the caller's own thread does the work, with no hand-off between
+// threads, and still keeps the reader's files in flight.
+void FingerprintOnCaller(
+    const std::function<bool(PathText& next_path)>& next,
+    const std::function<void(const PathText& path, const FileResult& result)>&
+        done) {
+  const std::unique_ptr<FileReader> reader = FileReader::Create();
+  std::vector<Slot> slots(kSlotsPerJob);
+  const auto at = [&](std::uint64_t sequence) -> Slot& {
+    return slots[sequence % slots.size()];
+  };
+  std::uint64_t filled = 0;
+  std::uint64_t delivered = 0;
+  bool exhausted = false;
+  while (!exhausted || delivered < filled) {
+    while (!exhausted && reader->HasRoom() && !reader->HasFinished() &&
+           filled - delivered < slots.size()) {
+      Slot& slot = at(filled);
+      if (!next(slot.path)) {
+        exhausted = true;
+        break;
+      }
+      slot.done.store(false, std::memory_order_relaxed);
+      reader->Start(slot.path.c_str(), filled++);
+    }
+    if (reader->Busy()) {
+      reader->Finish([&](const FinishedRead& finished) {
+        Slot& slot = at(finished.tag);
+        slot.result = Result(finished);
+        slot.done.store(true, std::memory_order_relaxed);
+      });
+    }
+    for (; delivered < filled &&
+           at(delivered).done.load(std::memory_order_relaxed);
+         ++delivered) {
+      done(at(delivered).path, at(delivered).result);
+    }
+  }
+}
+
 }  // namespace
 
 std::string FailureText(const FileResult& result) {
@@ -201,6 +241,10 @@ void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
                                                const FileResult& result)>& done,
                       const BatchOptions& options) {
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
+  if (jobs == 1) {
+    FingerprintOnCaller(next, done);
+    return;
+  }
   Batch batch(jobs);
   std::vector<std::jthread> workers;
   workers.reserve(jobs);
