@@ -25,8 +25,8 @@ namespace {
 // few enough that memory stays flat.
 constexpr std::size_t kSlotsPerJob = 64;
 // Paths handed to the workers at once, and files a worker takes at once.
-constexpr std::size_t kPublishBatch = 32;
-constexpr std::size_t kClaimBatch = 8;
+constexpr std::size_t kPublishBatch = 64;
+constexpr std::size_t kClaimBatch = 16;
 // When the caller must wait, it waits for this many files at once: one wake
 // for them all, where a wake for each costs more than the file.
 constexpr std::uint64_t kAwaitBatch = 16;

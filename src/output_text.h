@@ -19,6 +19,9 @@ void AppendOutputBytes(std::string& out, NativeStringView text);
 /// The text of `bytes` read from a list: the inverse of OutputBytes.
 NativeString TextOfBytes(std::string_view bytes);
 
+/// Sets `text` to TextOfBytes(bytes), in the storage `text` already has.
+void AssignTextOfBytes(NativeString& text, std::string_view bytes);
+
 /// True when `a` comes before `b` in byte order of their OutputBytes.
 bool NameBefore(NativeStringView a, NativeStringView b);
 

@@ -11,6 +11,10 @@ void AppendOutputBytes(std::string& out, NativeStringView text) {
 
 NativeString TextOfBytes(std::string_view bytes) { return NativeString(bytes); }
 
+void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
+  text.assign(bytes);
+}
+
 bool NamesNeedEscapes() { return true; }
 
 int WriteText(StandardStream stream, std::string_view text) {

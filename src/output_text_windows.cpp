@@ -22,6 +22,10 @@ void AppendOutputBytes(std::string& out, NativeStringView text) {
   out.append(OutputBytes(text));
 }
 
+void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
+  text = TextOfBytes(bytes);
+}
+
 NativeString TextOfBytes(std::string_view bytes) {
   if (bytes.empty()) return NativeString();
   const int size = ::MultiByteToWideChar(

@@ -206,12 +206,12 @@ NameSource::Names ListNames(Run& run, InputStream& stream,
                             NativeStringView list) {
   auto reader = std::make_shared<RecordReader>(
       stream, run.options.null_separated ? '\0' : '\n');
-  return [&run, reader, list](NativeString& name) {
-    std::string record;
+  auto record = std::make_shared<std::string>();
+  return [&run, reader, record, list](NativeString& name) {
     int error = 0;
-    while (reader->Next(record, error)) {
-      if (record.empty()) continue;
-      name = TextOfBytes(record);
+    while (reader->Next(*record, error)) {
+      if (record->empty()) continue;
+      AssignTextOfBytes(name, *record);
       return true;
     }
     if (error != 0) {
@@ -295,7 +295,7 @@ void CheckList(Run& run, NativeStringView list) {
             continue;
           }
           ++lines;
-          path = TextOfBytes(line->name);
+          AssignTextOfBytes(path, line->name);
           expected.push_back(std::move(*line));
           return true;
         }
