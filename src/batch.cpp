@@ -231,7 +231,7 @@ std::string FailureText(const FileResult& result) {
 }
 
 FileResult FingerprintFile(const std::filesystem::path& path) {
-  std::array<std::uint8_t, SampleWindow> window;
+  WindowBuffer window;
   const WindowRead read = ReadWindow(path.c_str(), window);
   return Result({0, read, std::span(window.data(), read.length)});
 }

@@ -65,7 +65,7 @@ class OneAtATimeReader final : public FileReader {
  private:
   const NativeChar* path_ = nullptr;
   std::uint64_t tag_ = 0;
-  std::array<std::uint8_t, SampleWindow> window_;
+  WindowBuffer window_;
 };
 
 }  // namespace quickfp

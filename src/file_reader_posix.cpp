@@ -193,7 +193,7 @@ class UringReader final : public FileReader {
   bool ready_ = false;
   unsigned queued_ = 0;  // reads asked for since the last submit
   std::vector<Entry> entries_;
-  std::vector<std::array<std::uint8_t, SampleWindow>> windows_;
+  std::vector<WindowBuffer> windows_;
   std::vector<unsigned> free_;  // entries not in flight
   std::vector<unsigned> done_;  // entries finished, not yet handed on
 };

@@ -5,6 +5,7 @@
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +13,10 @@
 #include "native_text.h"
 
 namespace quickfp {
+
+/// Storage for a window, on a page of its own: the kernel's copy into a
+/// buffer not aligned to a cache line costs a run a fifth more system time.
+struct alignas(4096) WindowBuffer : std::array<std::uint8_t, SampleWindow> {};
 
 /// What reading a file's window gave.
 struct WindowRead {

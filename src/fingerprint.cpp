@@ -65,7 +65,7 @@ WindowRead ReadWindow(const NativeChar* path,
 
 std::string FileFingerprint(const std::filesystem::path::value_type* path,
                             std::int64_t& size) {
-  std::array<std::uint8_t, SampleWindow> window;
+  WindowBuffer window;
   const WindowRead read = ReadWindow(path, window);
   size = read.size;
   switch (read.status) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "directory_list.h"
+#include "file_window.h"
 #include "input_stream.h"
 #include "output_text.h"
 #include "record_reader.h"
@@ -121,7 +122,7 @@ struct Run {
 // its size is the count of all its bytes.
 FileResult FingerprintStandardInput() {
   InputStream input = InputStream::StandardInput();
-  std::array<std::uint8_t, SampleWindow> window;
+  WindowBuffer window;
   std::array<char, 65536> rest;
   FileResult result;
   std::size_t held = 0;
