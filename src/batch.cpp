@@ -23,7 +23,7 @@ namespace {
 
 // Files in flight per worker: enough that no worker waits for the caller,
 // few enough that memory stays flat.
-constexpr std::size_t kSlotsPerJob = 64;
+constexpr std::size_t kSlotsPerJob = 256;
 // Paths handed to the workers at once, and files a worker takes at once.
 constexpr std::size_t kPublishBatch = 64;
 constexpr std::size_t kClaimBatch = 16;
@@ -65,15 +65,16 @@ class Batch {
   std::size_t Capacity() const { return slots_.size(); }
 
   // Lets the workers take every slot before `filled`.
-  void Publish(std::uint64_t filled) {
+  void Publish(std::uint64_t filled, std::size_t added) {
     published_.store(filled, std::memory_order_seq_cst);
-    WakeWorkers(false);  // who takes some wakes the next: no herd
+    // As many as there are claims, so that none waits for a chain of wakes.
+    WakeWorkers(static_cast<unsigned>((added + kClaimBatch - 1) / kClaimBatch));
   }
 
   // Sends the workers home once they have done the slots they took.
   void Stop() {
     published_.fetch_or(kStopped, std::memory_order_seq_cst);
-    WakeWorkers(true);
+    WakeWorkers(~0u);
   }
 
   // Waits until the slot `sequence` is done. Its worker wakes the caller for
@@ -118,7 +119,7 @@ class Batch {
         slot.done.store(true, std::memory_order_seq_cst);
         if (awaited_.load(std::memory_order_seq_cst) == finished.tag) {
           awaited_done_.fetch_add(1, std::memory_order_seq_cst);
-          WakeWaiters(awaited_done_, false);
+          WakeWaiters(awaited_done_, 1);
         }
       });
     }
@@ -138,7 +139,7 @@ class Batch {
             std::min<std::uint64_t>(first + kClaimBatch, published);
         if (claimed_.compare_exchange_weak(first, last,
                                            std::memory_order_relaxed)) {
-          if (last < published) WakeWorkers(false);
+          if (last < published) WakeWorkers(1);
           begin = first;
           end = last;
           return true;
@@ -156,11 +157,11 @@ class Batch {
     }
   }
 
-  // Wakes one sleeping worker, or all; no system call when none sleeps.
-  void WakeWorkers(bool all) {
+  // Wakes up to `count` sleeping workers; no system call when none sleeps.
+  void WakeWorkers(unsigned count) {
     work_rung_.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) != 0) {
-      WakeWaiters(work_rung_, all);
+      WakeWaiters(work_rung_, count);
     }
   }
 
@@ -272,7 +273,7 @@ void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
       ++filled;
       ++added;
     }
-    if (added != 0) batch.Publish(filled);
+    if (added != 0) batch.Publish(filled, added);
     // Hand on what is done; wait only when there is nothing else to do.
     while (delivered < filled) {
       Slot& slot = batch.At(delivered);

@@ -11,8 +11,8 @@ namespace quickfp {
 /// Blocks while `word` holds `seen`; may also return for no reason.
 void WaitWhileEqual(std::atomic<std::uint32_t>& word, std::uint32_t seen);
 
-/// Wakes one thread, or every thread, blocked on `word`.
-void WakeWaiters(std::atomic<std::uint32_t>& word, bool all);
+/// Wakes up to `count` threads blocked on `word`.
+void WakeWaiters(std::atomic<std::uint32_t>& word, unsigned count);
 
 }  // namespace quickfp
 

@@ -13,8 +13,9 @@ void WaitWhileEqual(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
   ::syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
 }
 
-void WakeWaiters(std::atomic<std::uint32_t>& word, bool all) {
-  ::syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, all ? INT_MAX : 1, nullptr,
+void WakeWaiters(std::atomic<std::uint32_t>& word, unsigned count) {
+  ::syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE,
+            count > INT_MAX ? INT_MAX : static_cast<int>(count), nullptr,
             nullptr, 0);
 }
 

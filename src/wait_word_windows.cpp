@@ -9,9 +9,9 @@ void WaitWhileEqual(std::atomic<std::uint32_t>& word, std::uint32_t seen) {
   ::WaitOnAddress(&word, &seen, sizeof seen, INFINITE);
 }
 
-void WakeWaiters(std::atomic<std::uint32_t>& word, bool all) {
-  if (all) {
-    ::WakeByAddressAll(&word);
+void WakeWaiters(std::atomic<std::uint32_t>& word, unsigned count) {
+  if (count > 1) {
+    ::WakeByAddressAll(&word);  // the others find nothing, and sleep again
   } else {
     ::WakeByAddressSingle(&word);
   }
