@@ -36,6 +36,7 @@ constexpr std::uint64_t kNothingAwaited = ~std::uint64_t{0};
 // The caller's spin before it sleeps: a file takes microseconds, but a spin
 // on a loaded machine takes a CPU from someone with work.
 constexpr int kCallerSpins = 64;
+constexpr int kWorkerSpins = 256;
 
 FileResult Result(const FinishedRead& finished) {
   FileResult result;
@@ -147,6 +148,18 @@ class Batch {
         continue;  // another worker took them: `first` is fresh
       }
       if (!wait) return false;
+      // The next publish is often microseconds away: a short look first
+      // spares the caller a wake.
+      bool published_more = false;
+      for (int spin = 0; spin < kWorkerSpins && !published_more; ++spin) {
+        __builtin_ia32_pause();
+        published_more =
+            published_.load(std::memory_order_acquire) != published;
+      }
+      if (published_more) {
+        first = claimed_.load(std::memory_order_relaxed);
+        continue;
+      }
       sleepers_.fetch_add(1, std::memory_order_seq_cst);
       const std::uint32_t seen = work_rung_.load(std::memory_order_seq_cst);
       if (published_.load(std::memory_order_seq_cst) == published) {
@@ -246,10 +259,13 @@ void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
     FingerprintOnCaller(next, done);
     return;
   }
-  Batch batch(jobs);
+  // The caller's thread is one of the jobs: it feeds the others and hands
+  // their results on, so that no worker competes with it for a CPU.
+  const unsigned workers_wanted = jobs - 1;
+  Batch batch(workers_wanted);
   std::vector<std::jthread> workers;
-  workers.reserve(jobs);
-  for (unsigned i = 0; i < jobs; ++i) {
+  workers.reserve(workers_wanted);
+  for (unsigned i = 0; i < workers_wanted; ++i) {
     workers.emplace_back([&] { batch.Work(); });
   }
   struct StopOnExit {

@@ -8,7 +8,7 @@ windows=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 printf 'accented' > "$dir/café 日本"
-name=$(winepath -w "$dir/café 日本")
+name="Z:${dir//\//\\}\\café 日本"
 shown=$(script -qec "wine '$windows' '$name' '$name-missing'" /dev/null || true)
 for expected in "000 8  $name" "qfpsum: $name-missing: "; do
   if [[ "$shown" != *"$expected"* ]]; then

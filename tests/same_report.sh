@@ -8,7 +8,7 @@ shift 2
 failed=0
 for file in "$@"; do
   expected=$("$linux" -md5 "$file" | od -An -c; echo "status ${PIPESTATUS[0]}")
-  actual=$(wine "$windows" -md5 "$(winepath -w "$file")" | od -An -c; echo "status ${PIPESTATUS[0]}")
+  actual=$(wine "$windows" -md5 "Z:${file//\//\\}" | od -An -c; echo "status ${PIPESTATUS[0]}")
   if [ "$expected" != "$actual" ]; then
     printf 'differs for %s:\nLinux:\n%s\nWindows:\n%s\n' "$file" "$expected" "$actual" >&2
     failed=1

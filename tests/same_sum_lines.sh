@@ -18,7 +18,7 @@ printf 'upper case first' > "$tree/sub/B"
 printf 'deep' > "$tree/sub/deeper/z"
 
 expected=$("$linux" -r "$tree" | sed 's|/|\\|g; s|^\([0-9]* [0-9]*  \)|\1Z:|'; echo "status ${PIPESTATUS[0]}")
-actual=$(wine "$windows" -r "$(winepath -w "$tree")"; echo "status $?")
+actual=$(wine "$windows" -r "Z:${tree//\//\\}"; echo "status $?")
 if [ "$(grep -c '  ' <<<"$expected")" -ne 9 ]; then
   printf 'Linux gave not a line a file:\n%s\n' "$expected" >&2
   exit 1
