@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "window_sums.h"
+
 enum { kWindow = 32765 };
 
 struct Chunk {
@@ -46,14 +48,7 @@ static void* Fingerprint(void* argument) {
       continue;
     }
     uint64_t sums[3] = {0, 0, 0};
-    size_t i = 9;
-    for (; i + 20 < n; i += 30) {
-      sums[0] += window[i];
-      sums[1] += window[i + 10];
-      sums[2] += window[i + 20];
-    }
-    if (i < n) sums[0] += window[i];
-    if (i + 10 < n) sums[1] += window[i + 10];
+    SumWindow(window, n, sums);
     total += sums[0] + sums[1] + sums[2] + (uint64_t)st.st_size;
   }
   chunk->total = total;
