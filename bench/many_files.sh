@@ -44,6 +44,9 @@ drop_caches=1
   echo "many_files.sh: cannot drop the page cache (not root?): no cold runs" >&2
 }
 
+# Other work on the machine skews the figures: its load is recorded.
+cut -d' ' -f1-3 /proc/loadavg >"$raw/load-start"
+
 # Each measurement: its key (TREE/TOOL), the files it fingerprints, its command.
 commands=()
 add() {  # KEY FILES COMMAND
@@ -125,6 +128,8 @@ if [ $have_qfpsum = 1 ]; then
   /usr/bin/time -f $'40KB/qfpsum list, output read after 2 s\t%M' -a -o "$raw/rss.tsv" \
     qfpsum --files-from=40KB.txt | { sleep 2; cat >/dev/null; }
 fi
+
+cut -d' ' -f1-3 /proc/loadavg >"$raw/load-end"
 
 cd "$root"
 status=0

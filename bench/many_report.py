@@ -144,6 +144,8 @@ def main():
                     ratio(per_file(q, EMPTY[-1]), per_file(q, EMPTY[0])), 1.2, False)
 
     jobs = os.cpu_count()
+    loads = {when: (raw / f"load-{when}").read_text().strip()
+            if (raw / f"load-{when}").exists() else "?" for when in ["start", "end"]}
     out = [HEADING, "",
            f"`bench/many_files.sh` (or `bench/run.sh`, which runs it after the one-file part), "
            f"as root, on {jobs} CPUs. qfpsum beside `bench/many_floor.c` (per file: open, fstat, "
@@ -153,7 +155,9 @@ def main():
            "tree). Warm: hyperfine in three rounds of the tools in turn, each with a warm-up run "
            "and 4 runs (or 1 run and none for quickfp one process per file, `-j 1`, and "
            "1,000,000 files), median of all. Cold: `sync; echo 3 > "
-           "/proc/sys/vm/drop_caches` before each run, the tools in turn, median of 3 rounds.",
+           "/proc/sys/vm/drop_caches` before each run, the tools in turn, median of 3 rounds. "
+           f"Load averages (1, 5, 15 min) at the start: {loads['start']}; at the end: "
+           f"{loads['end']}.",
            "", "In short (the worst case of both trees, `-r` and a list):", ""]
     out += figures.short()
     out += ["", "Files per second ([plot](many_files.png)):", "",
