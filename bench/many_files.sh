@@ -98,9 +98,15 @@ if [ $drop_caches = 1 ]; then
 fi
 
 # Page cache warm: hyperfine, in three rounds of the tools in turn, as cold.
-# A warm-up run each for the quick ones; the slow ones run once a round.
-xargs -0 cat <40KB.0 >/dev/null
-xargs -0 cat <1KB.0 >/dev/null
+# A warm-up run each for the quick ones; the slow ones run once a round. A
+# measurement during which other work dropped the page cache is taken again.
+warm_up() {
+  xargs -0 cat <40KB.0 >/dev/null
+  xargs -0 cat <1KB.0 >/dev/null
+  quickfp_many_floor empty.txt "$jobs" >/dev/null
+}
+drops() { awk '$1 == "drop_pagecache" {print $2}' /proc/vmstat; }
+warm_up
 for round in 1 2 3; do
   for entry in "${commands[@]}"; do
     IFS=$'\t' read -r key files command <<<"$entry"
@@ -108,8 +114,14 @@ for round in 1 2 3; do
       *"quickfp per file" | *-j\ 1 | "empty 1000000"*) runs=(--runs 1) ;;
       *) runs=(--warmup 1 --runs 4) ;;
     esac
-    hyperfine --style none "${runs[@]}" -n "$key" \
-      --export-json "$raw/warm-$round-${key//[\/ ]/_}.json" "$command" >/dev/null
+    for attempt in 1 2 3; do
+      before=$(drops)
+      hyperfine --style none "${runs[@]}" -n "$key" \
+        --export-json "$raw/warm-$round-${key//[\/ ]/_}.json" "$command" >/dev/null
+      [ "$(drops)" = "$before" ] && break
+      printf '%s\n' "$key" >>"$raw/redone.txt"
+      warm_up
+    done
   done
 done
 

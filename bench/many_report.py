@@ -144,6 +144,10 @@ def main():
                     ratio(per_file(q, EMPTY[-1]), per_file(q, EMPTY[0])), 1.2, False)
 
     jobs = os.cpu_count()
+    redone_path = raw / "redone.txt"
+    count = len(redone_path.read_text().splitlines()) if redone_path.exists() else 0
+    redone = (f"Other work dropped the page cache during {count} warm measurement(s), "
+              "taken again." if count else "")
     loads = {when: (raw / f"load-{when}").read_text().strip()
             if (raw / f"load-{when}").exists() else "?" for when in ["start", "end"]}
     out = [HEADING, "",
@@ -157,7 +161,7 @@ def main():
            "1,000,000 files), median of all. Cold: `sync; echo 3 > "
            "/proc/sys/vm/drop_caches` before each run, the tools in turn, median of 3 rounds. "
            f"Load averages (1, 5, 15 min) at the start: {loads['start']}; at the end: "
-           f"{loads['end']}.",
+           f"{loads['end']}." + (" " + redone if redone else ""),
            "", "In short (the worst case of both trees, `-r` and a list):", ""]
     out += figures.short()
     out += ["", "Files per second ([plot](many_files.png)):", "",
