@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "window_sums.h"
+
 enum { kWindow = 32765 };
 
 static char* Decimal(char* out, uint64_t value) {
@@ -32,14 +34,7 @@ int main(int argc, char** argv) {
     if (pread(fd, window, n, 0) != (ssize_t)n) return 1;
     close(fd);
     uint64_t sums[3] = {0, 0, 0};
-    size_t i = 9;
-    for (; i + 20 < n; i += 30) {
-      sums[0] += window[i];
-      sums[1] += window[i + 10];
-      sums[2] += window[i + 20];
-    }
-    if (i < n) sums[0] += window[i];
-    if (i + 10 < n) sums[1] += window[i + 10];
+    SumWindow(window, n, sums);
     for (int s = 0; s < 3; ++s) end = Decimal(end, sums[s]);
   } else {
     st.st_size = 0;

@@ -7,6 +7,7 @@ import sys
 
 SIZES = ["0B", "40KB", "1MiB", "1GiB", "64GiB"]
 BYTES = {"0B": 0, "40KB": 40000, "1MiB": 1 << 20, "1GiB": 1 << 30, "64GiB": 64 << 30}
+MANY = "## Many files in one run"
 TOOLS = ["quickfp", "floor", "md5sum", "cksum", "xxhsum", "b3sum"]
 
 
@@ -106,7 +107,10 @@ def main():
             out.append(f"| {b['name']} | {b['real_time']:.0f} |")
         out.append("")
 
-    table_path.write_text("\n".join(out))
+    # bench/many_files.sh writes the section from its heading on: kept.
+    old = table_path.read_text() if table_path.exists() else ""
+    many = old.find(MANY)
+    table_path.write_text("\n".join(out) + ("\n" + old[many:] if many >= 0 else ""))
     # A header and one line per size for gnuplot: 0 B stands at 1 on the log axis.
     with data_path.open("w") as data:
         data.write("bytes " + " ".join(TOOLS) + "\n")

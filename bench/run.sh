@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Benchmarks whole runs of quickfp against digest tools and against the floor
 # program, over files from 0 B to 64 GiB, and writes bench/results.md and
-# bench/results.png. Usage: bench/run.sh [DATA_DIR]
+# bench/results.png; then runs bench/many_files.sh for many files in one run.
+# --one-file: only the first part; --many: only the second.
+# Usage: bench/run.sh [--one-file | --many] [DATA_DIR]
 set -euo pipefail
+many=1
+case ${1:-} in
+  --one-file) many=0 && shift ;;
+  --many) shift && exec "$(dirname "$0")/many_files.sh" "$@" ;;
+esac
 cd "$(dirname "$0")/.."
 root=$PWD
 
@@ -79,17 +86,11 @@ done
 # In-process: where a run's time goes.
 "$root/build/bench/bench/quickfp_bench" --benchmark_format=json >"$raw/inprocess.json" 2>/dev/null
 
-python3 bench/report.py "$raw" bench/results.md bench/results.dat
+status=0
+python3 bench/report.py "$raw" bench/results.md bench/results.dat || status=$?
 gnuplot bench/plot.gp
-# The README shows the headline figures; bench/results.md has every table.
-python3 - <<'PY'
-import pathlib, re
-readme = pathlib.Path("README.md")
-results = pathlib.Path("bench/results.md").read_text()
-figures = re.search(r"Figures:\n\n(\|.*?\n)\n", results, flags=re.S).group(1)
-text = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
-              lambda m: m.group(1) + figures + m.group(2),
-              readme.read_text(), flags=re.S)
-readme.write_text(text)
-PY
-cat bench/results.md
+python3 bench/readme.py README.md bench/results.md
+sed -n '/^## Many files/q;p' bench/results.md
+[ "$many" = 1 ] || exit $status
+bench/many_files.sh "$data" || status=$?
+exit $status

@@ -11,7 +11,7 @@ for part in "$@"; do
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest python3) ;;
     package) packages+=(mandoc unzip pkg-config groff-base dpkg-dev lintian devscripts
       diffoscope-minimal faketime) ;;
-    bench) packages+=(hyperfine valgrind xxhash b3sum gnuplot-nox libbenchmark-dev python3) ;;
+    bench) packages+=(hyperfine valgrind xxhash b3sum gnuplot-nox libbenchmark-dev python3 time) ;;
     *) echo "deps.sh: unknown part '$part'" >&2; exit 2 ;;
   esac
 done
