@@ -48,12 +48,14 @@ using PathText = std::filesystem::path::string_type;
 
 /// How a batch runs.
 struct BatchOptions {
-  /// Worker threads; 0 for as many as there are CPUs the process may run on.
+  /// Threads, the caller's among them; 0 for as many as there are CPUs the
+  /// process may run on.
   unsigned jobs = 0;
 };
 
 /// Asks `next` for paths until it returns false, fingerprints the files in
-/// `options.jobs` threads and hands each result to `done` with its path, in
+/// `options.jobs` threads (the caller's is one of them, and the only one
+/// with one job) and hands each result to `done` with its path, in
 /// the order the paths came. `next` and `done` run on the calling thread
 /// only. An exception from either stops the batch: the workers finish the
 /// files in hand, and it propagates.
