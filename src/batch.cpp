@@ -60,7 +60,8 @@ struct Slot {
 // order, and the caller hands them on in order once done.
 class Batch {
  public:
-  explicit Batch(unsigned jobs) : slots_(jobs * kSlotsPerJob) {}
+  explicit Batch(unsigned workers)
+      : slots_(workers * kSlotsPerJob), workers_(workers) {}
 
   Slot& At(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
   std::size_t Capacity() const { return slots_.size(); }
@@ -97,7 +98,7 @@ class Batch {
   }
 
   void Work() {
-    const std::unique_ptr<FileReader> reader = FileReader::Create();
+    const std::unique_ptr<FileReader> reader = FileReader::Create(workers_);
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
     for (;;) {
@@ -179,6 +180,7 @@ class Batch {
   }
 
   std::vector<Slot> slots_;
+  unsigned workers_;
   std::atomic<std::uint64_t> published_{0};
   std::atomic<std::uint64_t> claimed_{0};
   // Workers sleep on `work_rung_`, which changes whenever work comes.
@@ -195,7 +197,7 @@ void FingerprintOnCaller(
     const std::function<bool(PathText& next_path)>& next,
     const std::function<void(const PathText& path, const FileResult& result)>&
         done) {
-  const std::unique_ptr<FileReader> reader = FileReader::Create();
+  const std::unique_ptr<FileReader> reader = FileReader::Create(1);
   std::vector<Slot> slots(kSlotsPerJob);
   const auto at = [&](std::uint64_t sequence) -> Slot& {
     return slots[sequence % slots.size()];

@@ -30,10 +30,11 @@ class FileReader {
   /// Called with each read that finishes.
   using Finished = std::function<void(const FinishedRead&)>;
 
-  /// The best reader the OS allows: many files in flight through io_uring
-  /// on Linux where the kernel lets the process have a ring, else one file
-  /// at a time.
-  static std::unique_ptr<FileReader> Create();
+  /// The best reader the OS allows for one of `readers` that run at once:
+  /// many files in flight through io_uring on Linux where the kernel lets
+  /// the process have a ring, as many as leave the readers together within
+  /// the process's limit of open files; else one file at a time.
+  static std::unique_ptr<FileReader> Create(unsigned readers);
   virtual ~FileReader() = default;
 
   /// True when another file can start.

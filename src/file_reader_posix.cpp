@@ -4,10 +4,12 @@
 // at a time.
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -17,13 +19,17 @@ namespace quickfp {
 
 namespace {
 
-// Files in flight for one worker.
-constexpr unsigned kDepth = 32;
+// Files in flight for one worker, at most.
+constexpr unsigned kMaxDepth = 32;
+// Descriptors left to the rest of the process: standard streams, lists,
+// directories being walked, rings.
+constexpr rlim_t kSpareDescriptors = 64;
 
 class UringReader final : public FileReader {
  public:
-  UringReader() : entries_(kDepth), windows_(kDepth) {
-    for (unsigned i = 0; i < kDepth; ++i) free_.push_back(kDepth - 1 - i);
+  explicit UringReader(unsigned depth)
+      : depth_(depth), entries_(depth), windows_(depth) {
+    for (unsigned i = 0; i < depth; ++i) free_.push_back(depth - 1 - i);
   }
   ~UringReader() override {
     if (ready_) io_uring_queue_exit(&ring_);
@@ -34,12 +40,12 @@ class UringReader final : public FileReader {
   // Sets up the ring; false where the kernel has no io_uring or refuses this
   // process one.
   bool SetUp() {
-    ready_ = io_uring_queue_init(kDepth, &ring_, 0) == 0;
+    ready_ = io_uring_queue_init(depth_, &ring_, 0) == 0;
     return ready_;
   }
 
   [[nodiscard]] bool HasRoom() const override { return !free_.empty(); }
-  [[nodiscard]] bool Busy() const override { return free_.size() < kDepth; }
+  [[nodiscard]] bool Busy() const override { return free_.size() < depth_; }
   [[nodiscard]] bool HasFinished() const override { return !done_.empty(); }
 
   void Start(const NativeChar* path, std::uint64_t tag) override {
@@ -189,6 +195,7 @@ class UringReader final : public FileReader {
     return true;
   }
 
+  const unsigned depth_;
   io_uring ring_{};
   bool ready_ = false;
   unsigned queued_ = 0;  // reads asked for since the last submit
@@ -200,8 +207,20 @@ class UringReader final : public FileReader {
 
 }  // namespace
 
-std::unique_ptr<FileReader> FileReader::Create() {
-  auto uring = std::make_unique<UringReader>();
+std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
+  // Each file in flight holds a descriptor: all the readers' together must
+  // stay within the limit, or opens fail for want of one.
+  rlimit limit{};
+  rlim_t depth = kMaxDepth;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+      limit.rlim_cur != RLIM_INFINITY) {
+    const rlim_t spare = limit.rlim_cur > kSpareDescriptors
+                             ? limit.rlim_cur - kSpareDescriptors
+                             : 0;
+    depth = std::min<rlim_t>(depth, spare / std::max(readers, 1u));
+  }
+  if (depth <= 1) return std::make_unique<OneAtATimeReader>();
+  auto uring = std::make_unique<UringReader>(static_cast<unsigned>(depth));
   if (uring->SetUp()) return uring;
   return std::make_unique<OneAtATimeReader>();
 }

@@ -3,7 +3,7 @@
 
 namespace quickfp {
 
-std::unique_ptr<FileReader> FileReader::Create() {
+std::unique_ptr<FileReader> FileReader::Create(unsigned /*readers*/) {
   return std::make_unique<OneAtATimeReader>();
 }
 

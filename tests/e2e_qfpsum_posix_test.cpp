@@ -1,5 +1,6 @@
 // End to end on POSIX: qfpsum over trees, lists and standard input, its
 // check mode and its failures, against what quickfp -md5 prints.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -262,6 +263,25 @@ TEST_F(QfpsumTest, AWriteErrorEndsTheRunWithStatusOne) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.status, 1);
   }
+}
+
+TEST_F(QfpsumTest, KeepsItsReadsInFlightWithinTheLimitOfOpenFiles) {
+  // Files whose pages are out of the page cache are read asynchronously,
+  // each holding a descriptor until its read is done.
+  for (int i = 0; i < 200; ++i) {
+    const fs::path path =
+        File("cold/" + std::to_string(i), std::string(40000, char(i)));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+  const RunResult result =
+      Shell("ulimit -n 40 && \"$QFPSUM\" -j 3 -r '" + Path("cold") + "'");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 200);
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(QfpsumTest, RefusesACommandLineItDoesNotTake) {
