@@ -1,19 +1,18 @@
-// The reader on Linux: each file is opened, sized and read at once where its
-// window is in the page cache; a read that would wait goes to io_uring, which
-// keeps many in flight, as a cold page cache wants. Without a ring, one file
-// at a time.
-#include <fcntl.h>
+// The reader on Linux: each file is opened and sized by FileStream and read
+// at once where its window is in the page cache; a read that would wait goes
+// to io_uring, which keeps many in flight, as a cold page cache wants.
+// Without a ring, one file at a time.
 #include <liburing.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "file_reader.h"
+#include "file_stream.h"
 
 namespace quickfp {
 
@@ -52,7 +51,8 @@ class UringReader final : public FileReader {
     const unsigned index = free_.back();
     free_.pop_back();
     Entry& entry = entries_[index];
-    entry = Entry{tag, -1, 0, {}};
+    entry.tag = tag;
+    entry.read = WindowRead{};
     if (Open(entry, path) || ReadCached(entry, index)) {
       done_.push_back(index);
     } else {
@@ -89,31 +89,22 @@ class UringReader final : public FileReader {
 
  private:
   struct Entry {
-    std::uint64_t tag;
-    int fd;            // -1 when closed
-    std::size_t want;  // the window's length
+    std::uint64_t tag = 0;
+    std::optional<FileStream> file;  // open until its window is read
+    std::size_t want = 0;            // the window's length
     WindowRead read;
   };
 
-  // Opens and sizes the file as FileStream does; true when that finished it.
+  static int Descriptor(const Entry& entry) {
+    return static_cast<int>(entry.file->NativeHandle());
+  }
+
+  // Opens and sizes the file; true when that finished it.
   static bool Open(Entry& entry, const NativeChar* path) {
-    // Never wait for a FIFO's writer or take a terminal as controlling one.
-    entry.fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (entry.fd < 0) return Fail(entry, FileStatus::kOpenFailed, errno);
-    struct stat st {};
-    if (::fstat(entry.fd, &st) != 0) {
-      return Fail(entry, FileStatus::kOpenFailed, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-      return Fail(entry, FileStatus::kOpenFailed, EISDIR);
-    }
-    if (S_ISREG(st.st_mode)) {
-      entry.read.size = st.st_size;
-    } else {
-      // A device may have an end to seek to; a FIFO or a terminal has none.
-      const off_t end = ::lseek(entry.fd, 0, SEEK_END);
-      entry.read.size = end < 0 ? 0 : end;
-    }
+    std::optional<FileStream> file = FileStream::Open(path, entry.read.error);
+    if (!file) return Fail(entry, FileStatus::kOpenFailed, entry.read.error);
+    entry.file.emplace(std::move(*file));
+    entry.read.size = entry.file->Size();
     entry.want = WindowLength(entry.read.size);
     return entry.want == 0 && Close(entry);
   }
@@ -122,10 +113,11 @@ class UringReader final : public FileReader {
   // when that finished the file.
   bool ReadCached(Entry& entry, unsigned index) {
     iovec window{windows_[index].data(), entry.want};
-    const ssize_t got = ::preadv2(entry.fd, &window, 1, 0, RWF_NOWAIT);
+    const ssize_t got = ::preadv2(Descriptor(entry), &window, 1, 0, RWF_NOWAIT);
     if (got < 0 && errno == EOPNOTSUPP) {
       // A file system that cannot say: read it as FileStream does.
-      entry.read.length = FileStreamRead(entry, index);
+      entry.read.length = entry.file->Read(windows_[index].data(), entry.want,
+                                           entry.read.error);
       if (entry.read.length == entry.want) return Close(entry);
       return Fail(entry,
                   entry.read.error != 0 ? FileStatus::kReadFailed
@@ -138,19 +130,6 @@ class UringReader final : public FileReader {
                  : Fail(entry, FileStatus::kReadFailed, errno);
     }
     return Advance(index, static_cast<int>(got), false);
-  }
-
-  std::size_t FileStreamRead(Entry& entry, unsigned index) {
-    std::size_t done = 0;
-    while (done < entry.want) {
-      const ssize_t got = ::pread(entry.fd, windows_[index].data() + done,
-                                  entry.want - done, static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) entry.read.error = errno;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
   }
 
   // Takes the result `res` of a read of the entry a step further: true when
@@ -175,7 +154,7 @@ class UringReader final : public FileReader {
   void QueueRead(unsigned index) {
     Entry& entry = entries_[index];
     io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
-    io_uring_prep_read(sqe, entry.fd,
+    io_uring_prep_read(sqe, Descriptor(entry),
                        windows_[index].data() + entry.read.length,
                        static_cast<unsigned>(entry.want - entry.read.length),
                        entry.read.length);
@@ -190,8 +169,7 @@ class UringReader final : public FileReader {
   }
 
   static bool Close(Entry& entry) {
-    if (entry.fd >= 0) ::close(entry.fd);
-    entry.fd = -1;
+    entry.file.reset();
     return true;
   }
 

@@ -29,9 +29,9 @@ class FileStream {
   /// many it read: fewer at the file's end, or with the OS's code in `error`
   /// when a read failed.
   std::size_t Read(std::uint8_t* buffer, std::size_t count, int& error) const;
-  /// Reads exactly `count` bytes from offset 0 into `buffer`; throws
-  /// EReadError when fewer can be had.
-  void ReadExactly(std::uint8_t* buffer, std::size_t count) const;
+  /// The OS's handle of the file (a descriptor on POSIX), for reads the
+  /// stream does not make itself; it stays the stream's to close.
+  [[nodiscard]] std::intptr_t NativeHandle() const { return handle_; }
 
  private:
   FileStream(std::intptr_t handle, std::int64_t size)

@@ -16,10 +16,8 @@ std::string OutputBytes(NativeStringView text);
 /// Appends OutputBytes(text) to `out`.
 void AppendOutputBytes(std::string& out, NativeStringView text);
 
-/// The text of `bytes` read from a list: the inverse of OutputBytes.
-NativeString TextOfBytes(std::string_view bytes);
-
-/// Sets `text` to TextOfBytes(bytes), in the storage `text` already has.
+/// Sets `text` to the text of `bytes` read from a list (the inverse of
+/// OutputBytes), in the storage `text` already has.
 void AssignTextOfBytes(NativeString& text, std::string_view bytes);
 
 /// True when `a` comes before `b` in byte order of their OutputBytes.

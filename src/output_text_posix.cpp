@@ -9,8 +9,6 @@ void AppendOutputBytes(std::string& out, NativeStringView text) {
   out.append(text);
 }
 
-NativeString TextOfBytes(std::string_view bytes) { return NativeString(bytes); }
-
 void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
   text.assign(bytes);
 }

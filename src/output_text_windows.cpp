@@ -4,36 +4,18 @@
 #include <algorithm>
 
 #include "output_text.h"
+#include "utf8_windows.h"
 
 namespace quickfp {
 
-std::string OutputBytes(NativeStringView text) {
-  if (text.empty()) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()), nullptr,
-                                         0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        bytes.data(), size, nullptr, nullptr);
-  return bytes;
-}
+std::string OutputBytes(NativeStringView text) { return Utf8Of(text); }
 
 void AppendOutputBytes(std::string& out, NativeStringView text) {
-  out.append(OutputBytes(text));
+  out.append(Utf8Of(text));
 }
 
 void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
-  text = TextOfBytes(bytes);
-}
-
-NativeString TextOfBytes(std::string_view bytes) {
-  if (bytes.empty()) return NativeString();
-  const int size = ::MultiByteToWideChar(
-      CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  NativeString text(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
-                        static_cast<int>(bytes.size()), text.data(), size);
-  return text;
+  text = Utf16Of(bytes);
 }
 
 bool NamesNeedEscapes() { return false; }
@@ -47,7 +29,7 @@ int WriteText(StandardStream stream, std::string_view text) {
       !::GetConsoleMode(handle, &mode)) {
     return WriteStandard(stream, text);
   }
-  const NativeString wide = TextOfBytes(text);
+  const NativeString wide = Utf16Of(text);
   NativeStringView rest(wide);
   while (!rest.empty()) {
     // In pieces a console takes, never between the halves of a pair.

@@ -6,6 +6,7 @@
 
 #include "open_windows.h"
 #include "system_text.h"
+#include "utf8_windows.h"
 
 namespace quickfp {
 
@@ -31,13 +32,7 @@ std::string SystemErrorText(int code) {
     }
     return "Error " + std::to_string(code);
   }
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(),
-                                         static_cast<int>(wide.size()), nullptr,
-                                         0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                        utf8.data(), size, nullptr, nullptr);
-  return utf8;
+  return Utf8Of(wide);
 }
 
 unsigned AvailableCpus() {
