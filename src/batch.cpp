@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_reader.h"
+#include "file_table.h"
 #include "file_window.h"
 #include "system_text.h"
 #include "wait_word.h"
@@ -98,6 +99,9 @@ class Batch {
   }
 
   void Work() {
+    // Each of many threads opening and closing files through one table
+    // spends a third of its time queued on the table's lock.
+    UseOwnFileTable();
     const std::unique_ptr<FileReader> reader = FileReader::Create(workers_);
     std::uint64_t begin = 0;
     std::uint64_t end = 0;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -95,6 +96,18 @@ TEST_F(BatchTest, AnExceptionFromTheCallerStopsTheBatch) {
                    BatchOptions{4}),
                std::runtime_error);
   EXPECT_EQ(handed, 100u);
+}
+
+TEST_F(BatchTest, LeavesTheCallersOpenFilesOpen) {
+  const fs::path kept = dir_ / "kept";
+  std::ofstream out(kept, std::ios::binary);
+  Run(4);
+  out << "written after the batch";
+  out.close();
+  EXPECT_TRUE(out);
+  std::ifstream in(kept, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "written after the batch");
 }
 
 TEST(FingerprintFile, GivesAFailureAsAValue) {
