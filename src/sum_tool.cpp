@@ -20,6 +20,7 @@
 #include "sum_options.h"
 #include "system_text.h"
 #include "tree_walk.h"
+#include "walk_ahead.h"
 
 namespace quickfp {
 
@@ -148,36 +149,51 @@ FileResult FingerprintStandardInput() {
   return result;
 }
 
-// The names to fingerprint, with every directory walked under -r.
+// The names to fingerprint, with every directory walked under -r: on the
+// caller's thread with one job, else ahead on a thread of its own.
 class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
 
-  NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
+  NameSource(Names names, Run& run, bool walk_ahead)
+      : names_(std::move(names)), run_(run), walk_ahead_(walk_ahead) {}
 
   bool Next(NativeString& path) {
     for (;;) {
-      if (walk_) {
-        if (walk_->Next(path)) return true;
-        walk_.reset();
+      if (walk_ && walk_->Next(path)) return true;
+      walk_.reset();
+      if (ahead_) {
+        std::error_code failure;
+        while (ahead_->Next(path, failure)) {
+          if (!failure) return true;
+          Failed(path, failure);
+        }
+        ahead_.reset();
       }
       if (!names_(path)) return false;
-      if (run_.options.recursive && IsDirectory(path.c_str())) {
+      if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
+      if (walk_ahead_) {
+        ahead_.emplace(path);
+      } else {
         walk_.emplace(
             path, [this](NativeStringView directory, std::error_code error) {
-              run_.failed = true;
-              WarnName(directory, error.message());
+              Failed(directory, error);
             });
-        continue;
       }
-      return true;
     }
   }
 
  private:
+  void Failed(NativeStringView directory, std::error_code error) {
+    run_.failed = true;
+    WarnName(directory, error.message());
+  }
+
   Names names_;
   Run& run_;
+  bool walk_ahead_;
   std::optional<TreeWalk> walk_;
+  std::optional<WalkAhead> ahead_;
 };
 
 void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
@@ -194,7 +210,9 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 }
 
 void Fingerprint(Run& run, NameSource::Names names) {
-  NameSource source(std::move(names), run);
+  const unsigned jobs =
+      run.options.jobs != 0 ? run.options.jobs : AvailableCpus();
+  NameSource source(std::move(names), run, jobs > 1);
   FingerprintFiles([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
                      PrintResult(run, path, result);

@@ -1,0 +1,61 @@
+// A tree walk on a thread of its own, some way ahead of the one that takes
+// its names.
+#ifndef QUICKFP_WALK_AHEAD_H_
+#define QUICKFP_WALK_AHEAD_H_
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "native_text.h"
+
+namespace quickfp {
+
+/// Walks the tree at `root` as TreeWalk does, reading its directories on a
+/// thread of its own while the caller's thread hands on the names it has:
+/// with many jobs, a walk on the caller's thread is slower than the files.
+/// At most a few thousand names wait, however far behind the caller falls.
+class WalkAhead {
+ public:
+  /// Starts the walk; throws std::system_error if no thread can start.
+  explicit WalkAhead(NativeString root);
+  /// Stops the walk wherever it is.
+  ~WalkAhead();
+  WalkAhead(const WalkAhead&) = delete;
+  WalkAhead& operator=(const WalkAhead&) = delete;
+
+  /// Sets `name` to the next file, or to a directory that could not be read
+  /// with `failure` set to why (else cleared), in the walk's order; false
+  /// when the walk is done. Rethrows what stopped the walk's thread.
+  bool Next(NativeString& name, std::error_code& failure);
+
+ private:
+  struct Item {
+    NativeString name;
+    std::error_code failure;
+  };
+  using Chunk = std::vector<Item>;
+
+  void Walk(NativeString root);
+  // Hands `chunk` on, waiting while the caller is far enough behind; false
+  // once the caller has stopped the walk.
+  bool Hand(Chunk& chunk);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Chunk> ready_;
+  bool finished_ = false;  // the walk handed on its last chunk
+  bool stopped_ = false;   // the caller wants no more
+  std::exception_ptr failure_;
+  Chunk current_;  // the caller's, taken from `ready_`
+  std::size_t next_ = 0;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_WALK_AHEAD_H_
