@@ -1,6 +1,7 @@
 // The lines of qfpsum's lists: "FINGERPRINT SIZE  NAME", written and read.
 #include "sum_line.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quickfp {
@@ -22,7 +23,9 @@ bool IsDigits(std::string_view text) {
 
 void AppendName(std::string& out, std::size_t line_start, std::string_view name,
                 bool escape) {
-  if (!escape || name.find_first_of("\\\n") == std::string_view::npos) {
+  // A loop, not find_first_of, which costs a call of memchr for each byte.
+  if (!escape || std::none_of(name.begin(), name.end(),
+                              [](char c) { return c == '\\' || c == '\n'; })) {
     out.append(name);
     return;
   }
