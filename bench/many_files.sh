@@ -111,7 +111,7 @@ for round in 1 2 3; do
   for entry in "${commands[@]}"; do
     IFS=$'\t' read -r key files command <<<"$entry"
     case $key in
-      *"quickfp per file" | *-j\ 1 | "empty 1000000"*) runs=(--runs 1) ;;
+      *"quickfp per file" | "empty 1000000"*) runs=(--runs 1) ;;
       *) runs=(--warmup 1 --runs 4) ;;
     esac
     for attempt in 1 2 3; do

@@ -184,6 +184,14 @@ TEST_F(QfpsumTest, ReadsStandardInputToItsEnd) {
             big.string() + "'")
           .out,
       "000 0  " + a.string() + "\n" + line + "000 0  " + a.string() + "\n");
+  // Names of its own descriptors, as a shell's <(...) gives, read by the
+  // threads of many jobs.
+  const std::string redirected = "'" + big.string() + "'";
+  EXPECT_EQ(Shell("\"$QFPSUM\" -j 4 /dev/fd/3 /dev/stdin 3<" + redirected +
+                  " <" + redirected)
+                .out,
+            QuickfpStart(big) + "  /dev/fd/3\n" + QuickfpStart(big) +
+                "  /dev/stdin\n");
 }
 
 TEST_F(QfpsumTest, ChecksASavedList) {
