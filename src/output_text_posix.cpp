@@ -23,4 +23,8 @@ bool NameBefore(NativeStringView a, NativeStringView b) {
   return a < b;  // char_traits<char> compares as unsigned bytes
 }
 
+std::uint64_t NameOrderKey(NativeStringView name) {
+  return OrderKeyOfBytes(name);
+}
+
 }  // namespace quickfp

@@ -50,4 +50,8 @@ bool NameBefore(NativeStringView a, NativeStringView b) {
   return OutputBytes(a) < OutputBytes(b);
 }
 
+std::uint64_t NameOrderKey(NativeStringView name) {
+  return OrderKeyOfBytes(OutputBytes(name));
+}
+
 }  // namespace quickfp

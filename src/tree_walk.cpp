@@ -25,16 +25,26 @@ TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed)
 }
 
 void TreeWalk::Enter(NativeString directory) {
-  Directory listed{{}, {}, 0};
+  Directory listed{{}, {}, {}, 0};
   const std::error_code error =
       ListDirectory(directory.c_str(), listed.entries);
   if (error) {
     failed_(directory, error);
     if (listed.entries.empty()) return;
   }
-  std::sort(listed.entries.begin(), listed.entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) {
-              return NameBefore(a.name, b.name);
+  // Sorted by keys of their first bytes, which settle most comparisons
+  // and move as plain numbers, where names would call memcmp and copy.
+  const std::vector<DirectoryEntry>& entries = listed.entries;
+  listed.order.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    listed.order.push_back(
+        {NameOrderKey(entries[i].name), static_cast<std::uint32_t>(i)});
+  }
+  std::sort(listed.order.begin(), listed.order.end(),
+            [&](const Ordered& a, const Ordered& b) {
+              return a.key != b.key ? a.key < b.key
+                                    : NameBefore(entries[a.index].name,
+                                                 entries[b.index].name);
             });
   listed.prefix = std::move(directory);
   if (!EndsInSeparator(listed.prefix)) listed.prefix.push_back(kSeparator);
@@ -44,11 +54,11 @@ void TreeWalk::Enter(NativeString directory) {
 bool TreeWalk::Next(NativeString& file) {
   while (!stack_.empty()) {
     Directory& top = stack_.back();
-    if (top.next == top.entries.size()) {
+    if (top.next == top.order.size()) {
       stack_.pop_back();
       continue;
     }
-    const DirectoryEntry& entry = top.entries[top.next++];
+    const DirectoryEntry& entry = top.entries[top.order[top.next++].index];
     file.assign(top.prefix).append(entry.name);
     if (entry.is_directory) {
       Enter(file);  // may move `top`

@@ -2,6 +2,7 @@
 #ifndef QUICKFP_TREE_WALK_H_
 #define QUICKFP_TREE_WALK_H_
 
+#include <cstdint>
 #include <functional>
 #include <system_error>
 #include <vector>
@@ -28,10 +29,16 @@ class TreeWalk {
   bool Next(NativeString& file);
 
  private:
+  // An entry's place in the walk's order.
+  struct Ordered {
+    std::uint64_t key;  // NameOrderKey of its name
+    std::uint32_t index;
+  };
   struct Directory {
     NativeString prefix;  // the directory's name and a separator
     std::vector<DirectoryEntry> entries;
-    std::size_t next = 0;
+    std::vector<Ordered> order;  // the entries, sorted
+    std::size_t next = 0;        // into `order`
   };
 
   void Enter(NativeString directory);

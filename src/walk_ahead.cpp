@@ -16,9 +16,7 @@ constexpr std::size_t kChunksAhead = 16;
 }  // namespace
 
 WalkAhead::WalkAhead(NativeString root)
-    : thread_([this, root = std::move(root)]() mutable {
-        Walk(std::move(root));
-      }) {}
+    : thread_([this, root = std::move(root)] { Walk(root); }) {}
 
 WalkAhead::~WalkAhead() {
   {
@@ -29,7 +27,7 @@ WalkAhead::~WalkAhead() {
   thread_.join();
 }
 
-void WalkAhead::Walk(NativeString root) {
+void WalkAhead::Walk(const NativeString& root) {
   try {
     Chunk chunk;
     chunk.reserve(kChunkSize);

@@ -40,7 +40,7 @@ class WalkAhead {
   };
   using Chunk = std::vector<Item>;
 
-  void Walk(NativeString root);
+  void Walk(const NativeString& root);
   // Hands `chunk` on, waiting while the caller is far enough behind; false
   // once the caller has stopped the walk.
   bool Hand(Chunk& chunk);
