@@ -54,20 +54,21 @@ add() {  # KEY FILES COMMAND
   commands+=("$1"$'\t'"$2"$'\t'"$3")
   printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$raw/commands.tsv"
 }
+# Each tool's run beside those it is compared with.
 for tree in 40KB 1KB; do
   add "$tree/floor" 100000 "quickfp_many_floor $tree.txt $jobs"
-  add "$tree/floor -j 1" 100000 "quickfp_many_floor $tree.txt 1"
+  add "$tree/qfpsum -r" 100000 "qfpsum -r $tree"
+  add "$tree/qfpsum list" 100000 "qfpsum --files-from=$tree.txt"
   # A batch of 1,000 names a process: 100 processes over $jobs slots keep
   # every CPU busy to the end, and the starts cost little beside the work.
   add "$tree/xxhsum" 100000 "xargs -0 -n 1000 -P $jobs xxhsum -q < $tree.0"
   # xargs makes the parallelism; b3sum's own pool of threads in each process
   # only costs its start (2.4 times slower on 40 KB files with it).
   add "$tree/b3sum" 100000 "xargs -0 -n 1000 -P $jobs b3sum --num-threads 1 < $tree.0"
-  add "$tree/quickfp per file" 10000 "xargs -0 -n 1 -P $jobs quickfp -md5 < $tree-10000.0"
-  add "$tree/qfpsum -r" 100000 "qfpsum -r $tree"
-  add "$tree/qfpsum list" 100000 "qfpsum --files-from=$tree.txt"
+  add "$tree/floor -j 1" 100000 "quickfp_many_floor $tree.txt 1"
   add "$tree/qfpsum -r -j 1" 100000 "qfpsum -r -j 1 $tree"
   add "$tree/qfpsum list -j 1" 100000 "qfpsum -j 1 --files-from=$tree.txt"
+  add "$tree/quickfp per file" 10000 "xargs -0 -n 1 -P $jobs quickfp -md5 < $tree-10000.0"
 done
 # The same program over 10,000, 100,000 and 1,000,000 empty files.
 for folders in 10 100 1000; do
@@ -97,9 +98,10 @@ if [ $drop_caches = 1 ]; then
   done
 fi
 
-# Page cache warm: hyperfine, in three rounds of the tools in turn, as cold.
-# A warm-up run each for the quick ones; the slow ones run once a round. A
-# measurement during which other work dropped the page cache is taken again.
+# Page cache warm: hyperfine, one run of each tool in turn, in ten rounds
+# (three for the slow ones) after one of warm-up: the machine drifts within
+# seconds, by half at times, and runs taken side by side see the same
+# drift. A run during which other work dropped the page cache is taken again.
 warm_up() {
   xargs -0 cat <40KB.0 >/dev/null
   xargs -0 cat <1KB.0 >/dev/null
@@ -107,17 +109,18 @@ warm_up() {
 }
 drops() { awk '$1 == "drop_pagecache" {print $2}' /proc/vmstat; }
 warm_up
-for round in 1 2 3; do
+for round in $(seq 0 10); do
   for entry in "${commands[@]}"; do
     IFS=$'\t' read -r key files command <<<"$entry"
     case $key in
-      *"quickfp per file" | "empty 1000000"*) runs=(--runs 1) ;;
-      *) runs=(--warmup 1 --runs 4) ;;
+      *"quickfp per file" | "empty 1000000"*)
+        [ "$round" -ge 1 ] && [ "$round" -le 3 ] || continue ;;
     esac
+    out=$raw/warm-$round-${key//[\/ ]/_}.json
+    [ "$round" = 0 ] && out=/dev/null
     for attempt in 1 2 3; do
       before=$(drops)
-      hyperfine --style none "${runs[@]}" -n "$key" \
-        --export-json "$raw/warm-$round-${key//[\/ ]/_}.json" "$command" >/dev/null
+      hyperfine --style none --runs 1 -n "$key" --export-json "$out" "$command" >/dev/null
       [ "$(drops)" = "$before" ] && break
       printf '%s\n' "$key" >>"$raw/redone.txt"
       warm_up

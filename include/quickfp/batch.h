@@ -58,7 +58,10 @@ struct BatchOptions {
 /// with one job) and hands each result to `done` with its path, in
 /// the order the paths came. `next` and `done` run on the calling thread
 /// only. An exception from either stops the batch: the workers finish the
-/// files in hand, and it propagates.
+/// files in hand, and it propagates. On Linux each worker opens files
+/// through a table of descriptors of its own, so that the threads do not
+/// queue on the process's; a path such as /dev/fd/3 still names the
+/// process's descriptor.
 void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
                       const std::function<void(const PathText& path,
                                                const FileResult& result)>& done,
