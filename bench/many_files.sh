@@ -47,15 +47,18 @@ drop_caches=1
 # Other work on the machine skews the figures: its load is recorded.
 cut -d' ' -f1-3 /proc/loadavg >"$raw/load-start"
 
-# Each measurement: its key (TREE/TOOL), the files it fingerprints, its command.
+# Each measurement: its key (TREE/TOOL), the files it fingerprints, its
+# command, and in $groups the group of those compared with one another.
 commands=()
+groups=()
 add() {  # KEY FILES COMMAND
   case $1 in */qfpsum*) [ $have_qfpsum = 1 ] || return 0 ;; esac
   commands+=("$1"$'\t'"$2"$'\t'"$3")
+  groups+=("$group")
   printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$raw/commands.tsv"
 }
-# Each tool's run beside those it is compared with.
 for tree in 40KB 1KB; do
+  group="$tree all CPUs"
   add "$tree/floor" 100000 "quickfp_many_floor $tree.txt $jobs"
   add "$tree/qfpsum -r" 100000 "qfpsum -r $tree"
   add "$tree/qfpsum list" 100000 "qfpsum --files-from=$tree.txt"
@@ -65,9 +68,11 @@ for tree in 40KB 1KB; do
   # xargs makes the parallelism; b3sum's own pool of threads in each process
   # only costs its start (2.4 times slower on 40 KB files with it).
   add "$tree/b3sum" 100000 "xargs -0 -n 1000 -P $jobs b3sum --num-threads 1 < $tree.0"
+  group="$tree one thread"
   add "$tree/floor -j 1" 100000 "quickfp_many_floor $tree.txt 1"
   add "$tree/qfpsum -r -j 1" 100000 "qfpsum -r -j 1 $tree"
   add "$tree/qfpsum list -j 1" 100000 "qfpsum -j 1 --files-from=$tree.txt"
+  group="$tree per file"
   add "$tree/quickfp per file" 10000 "xargs -0 -n 1 -P $jobs quickfp -md5 < $tree-10000.0"
 done
 # The same program over 10,000, 100,000 and 1,000,000 empty files.
@@ -76,6 +81,7 @@ for folders in 10 100 1000; do
   case $folders in 10) glob='empty/d000?' list=empty-10000.txt ;;
     100) glob='empty/d00??' list=empty-100000.txt ;;
     1000) glob='empty/d0???' list=empty.txt ;; esac
+  group="empty $files"
   add "empty $files/floor" $files "quickfp_many_floor $list $jobs"
   add "empty $files/qfpsum -r" $files "qfpsum -r $glob"
   add "empty $files/qfpsum list" $files "qfpsum --files-from=$list"
@@ -101,31 +107,40 @@ fi
 # Page cache warm: hyperfine, one run of each tool in turn, in ten rounds
 # (three for the slow ones) after one of warm-up: the machine drifts within
 # seconds, by half at times, and runs taken side by side see the same
-# drift. A run during which other work dropped the page cache is taken again.
+# drift. The tools compared with one another run together, in an order
+# shuffled anew each round: the first run after a busy one goes faster.
+# A run during which other work dropped the page cache is taken again.
 warm_up() {
   xargs -0 cat <40KB.0 >/dev/null
   xargs -0 cat <1KB.0 >/dev/null
   quickfp_many_floor empty.txt "$jobs" >/dev/null
 }
 drops() { awk '$1 == "drop_pagecache" {print $2}' /proc/vmstat; }
+in_group() {  # GROUP ROUND: the indices of its commands, shuffled
+  for i in "${!commands[@]}"; do
+    [ "${groups[$i]}" = "$1" ] && echo "$i"
+  done | shuf --random-source=<(yes "$2")
+}
 warm_up
 for round in $(seq 0 10); do
-  for entry in "${commands[@]}"; do
-    IFS=$'\t' read -r key files command <<<"$entry"
-    case $key in
-      *"quickfp per file" | "empty 1000000"*)
-        [ "$round" -ge 1 ] && [ "$round" -le 3 ] || continue ;;
-    esac
-    out=$raw/warm-$round-${key//[\/ ]/_}.json
-    [ "$round" = 0 ] && out=/dev/null
-    for attempt in 1 2 3; do
-      before=$(drops)
-      hyperfine --style none --runs 1 -n "$key" --export-json "$out" "$command" >/dev/null
-      [ "$(drops)" = "$before" ] && break
-      printf '%s\n' "$key" >>"$raw/redone.txt"
-      warm_up
+  while IFS= read -r group <&3; do
+    for i in $(in_group "$group" "$round"); do
+      IFS=$'\t' read -r key files command <<<"${commands[$i]}"
+      case $key in
+        *"quickfp per file" | "empty 1000000"*)
+          [ "$round" -ge 1 ] && [ "$round" -le 3 ] || continue ;;
+      esac
+      out=$raw/warm-$round-${key//[\/ ]/_}.json
+      [ "$round" = 0 ] && out=/dev/null
+      for attempt in 1 2 3; do
+        before=$(drops)
+        hyperfine --style none --runs 1 -n "$key" --export-json "$out" "$command" >/dev/null
+        [ "$(drops)" = "$before" ] && break
+        printf '%s\n' "$key" >>"$raw/redone.txt"
+        warm_up
+      done
     done
-  done
+  done 3< <(printf '%s\n' "${groups[@]}" | uniq)
 done
 
 # Peak memory (GNU time's %M, in KiB), page cache warm.

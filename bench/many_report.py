@@ -157,8 +157,9 @@ def main():
            "contiguous chunk of the list, printing nothing per file), `xxhsum` and `b3sum` through "
            "`xargs`, and `quickfp -md5` one process per file (on the first 10,000 files of each "
            "tree). Warm: hyperfine, one run of each tool in turn, in ten rounds (three for quickfp "
-           "one process per file and 1,000,000 files) after a round of warm-up, median of the "
-           "rounds. Cold: `sync; echo 3 > "
+           "one process per file and 1,000,000 files) after a round of warm-up, the tools "
+           "compared with one another together and in an order shuffled anew each round, median "
+           "of the rounds. Cold: `sync; echo 3 > "
            "/proc/sys/vm/drop_caches` before each run, the tools in turn, median of 3 rounds. "
            f"Load averages (1, 5, 15 min) at the start: {loads['start']}; at the end: "
            f"{loads['end']}." + (" " + redone if redone else ""),
