@@ -65,7 +65,9 @@ class Figures:
 
     @staticmethod
     def line(name, value, limit, at_least, holds):
-        shown = "not measured" if value is None else f"{value:,.2f}"
+        # Three places where a ratio meets its limit: 0.948 must not read 0.95.
+        shown = ("not measured" if value is None
+                 else f"{value:,.3f}" if value < 10 else f"{value:,.2f}")
         sign = "≥" if at_least else "≤"
         verdict = {True: "yes", False: "NO", None: "NO (not measured)"}[holds]
         return f"| {name} | {shown} | {sign} {limit:g} | {verdict} |"
@@ -116,12 +118,18 @@ def main():
             figures.add("warm, all CPUs: files/s ÷ quickfp's one process per file",
                         f"{label}, warm, {q}: files/s ÷ quickfp's one process per file",
                         ratio(get(tree, q), get(tree, "quickfp per file")), 200, True)
-            figures.add("warm, -j 1: files/s ÷ one-thread floor's",
-                        f"{label}, warm, {q} -j 1: files/s ÷ one-thread floor's",
-                        ratio(get(tree, q + " -j 1"), get(tree, "floor -j 1")), 0.95, True)
             figures.add("cold, all CPUs: files/s ÷ floor's",
                         f"{label}, cold, {q}: files/s ÷ floor's",
                         ratio(get(tree, q, "cold"), get(tree, "floor", "cold")), 2, True)
+    # The floor reads a list; -r reads the folders as well.
+    for mode in ["list", "-r"]:
+        for tree, label in TREES.items():
+            q = f"qfpsum {mode}"
+            figures.add("warm, -j 1: files/s ÷ one-thread floor's"
+                        + (", with a list as the floor has" if mode == "list"
+                           else ", with -r, which reads the folders too"),
+                        f"{label}, warm, {q} -j 1: files/s ÷ one-thread floor's",
+                        ratio(get(tree, q + " -j 1"), get(tree, "floor -j 1")), 0.95, True)
     for tree, label in [("40KB", "100,000 files of 40 KB"),
                         ("empty 1000000", "1,000,000 empty files")]:
         for mode in MODES:
