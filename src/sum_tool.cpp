@@ -113,6 +113,7 @@ class SumOutput {
 
 struct Run {
   const SumOptions& options;
+  unsigned jobs;  // the threads of a batch, resolved from -j
   SumOutput out;
   bool failed = false;
   bool escape = NamesNeedEscapes();
@@ -155,8 +156,7 @@ class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
 
-  NameSource(Names names, Run& run, bool walk_ahead)
-      : names_(std::move(names)), run_(run), walk_ahead_(walk_ahead) {}
+  NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
 
   bool Next(NativeString& path) {
     for (;;) {
@@ -172,7 +172,7 @@ class NameSource {
       }
       if (!names_(path)) return false;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
-      if (walk_ahead_) {
+      if (run_.jobs > 1) {
         ahead_.emplace(path);
       } else {
         walk_.emplace(
@@ -191,7 +191,6 @@ class NameSource {
 
   Names names_;
   Run& run_;
-  bool walk_ahead_;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };
@@ -210,14 +209,12 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 }
 
 void Fingerprint(Run& run, NameSource::Names names) {
-  const unsigned jobs =
-      run.options.jobs != 0 ? run.options.jobs : AvailableCpus();
-  NameSource source(std::move(names), run, jobs > 1);
+  NameSource source(std::move(names), run);
   FingerprintFiles([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
                      PrintResult(run, path, result);
                    },
-                   BatchOptions{run.options.jobs});
+                   BatchOptions{run.jobs});
 }
 
 // Reads names from `stream`, one a record; empty ones are passed over.
@@ -339,7 +336,7 @@ void CheckList(Run& run, NativeStringView list) {
           say(line, "OK");
         }
       },
-      BatchOptions{run.options.jobs});
+      BatchOptions{run.jobs});
   if (lines == 0) {
     run.failed = true;
     const std::string shown =
@@ -398,7 +395,8 @@ int RunSum(const std::vector<NativeStringView>& args) {
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);
   }
-  Run run{options, {}, false, NamesNeedEscapes(), {}};
+  const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
+  Run run{options, jobs, {}, false, NamesNeedEscapes(), {}};
   try {
     if (options.check) {
       std::vector<NativeString> lists = options.files;
