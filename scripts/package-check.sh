@@ -113,11 +113,11 @@ for tool in "${tools[@]}"; do
     grep -qw "$flag" <<<"$characteristics" || fail "$tool.exe lacks $flag"
   done
 done
-for object in build/release/CMakeFiles/*.dir/src/*.o; do
+while IFS= read -r object; do
   readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' || fail "$object lacks IBT and SHSTK"
-done
+done < <(find build/release/lib build/release/tools -name '*.o')
 
-samples=(LICENSE README.md docs/format.md src/fingerprint.cpp)
+samples=(LICENSE README.md docs/format.md lib/fingerprint.cpp)
 
 # The example, built against the unpacked package alone.
 cmake -S examples -B "$stage/build" -G Ninja -DCMAKE_PREFIX_PATH="$stage/usr" \

@@ -2,8 +2,8 @@
 #ifndef QUICKFP_DRIVER_H_
 #define QUICKFP_DRIVER_H_
 
+#include "line_output.h"
 #include "native_text.h"
-#include "output.h"
 
 namespace quickfp {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "native_text.h"
-#include "output.h"
+#include "output_sink.h"
 
 namespace quickfp {
 

@@ -1,5 +1,5 @@
 // Standard output through a 128-byte buffer, written per line on a console.
-#include "output.h"
+#include "line_output.h"
 
 #include <quickfp/exceptions.h>
 

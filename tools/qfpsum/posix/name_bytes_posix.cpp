@@ -1,5 +1,5 @@
 // The bytes qfpsum reads and writes on POSIX: a name's own bytes.
-#include "output_text.h"
+#include "name_bytes.h"
 
 namespace quickfp {
 

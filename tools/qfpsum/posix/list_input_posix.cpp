@@ -4,35 +4,32 @@
 
 #include <cerrno>
 
-#include "input_stream.h"
+#include "list_input.h"
 
 namespace quickfp {
 
-std::optional<InputStream> InputStream::Open(const NativeChar* path,
-                                             int& error) {
+std::optional<ListInput> ListInput::Open(const NativeChar* path, int& error) {
   const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return std::nullopt;
   }
-  return InputStream(fd, true);
+  return ListInput(fd, true);
 }
 
-InputStream InputStream::StandardInput() {
-  return InputStream(STDIN_FILENO, false);
-}
+ListInput ListInput::StandardInput() { return ListInput(STDIN_FILENO, false); }
 
-InputStream::InputStream(InputStream&& other) noexcept
+ListInput::ListInput(ListInput&& other) noexcept
     : handle_(other.handle_), owned_(other.owned_) {
   other.owned_ = false;
 }
 
-InputStream::~InputStream() {
+ListInput::~ListInput() {
   if (owned_) ::close(static_cast<int>(handle_));
 }
 
-std::optional<std::size_t> InputStream::Read(char* buffer, std::size_t count,
-                                             int& error) {
+std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,
+                                           int& error) {
   for (;;) {
     const ssize_t got = ::read(static_cast<int>(handle_), buffer, count);
     if (got >= 0) return static_cast<std::size_t>(got);

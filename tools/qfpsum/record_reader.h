@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "input_stream.h"
+#include "list_input.h"
 
 namespace quickfp {
 
@@ -15,7 +15,7 @@ namespace quickfp {
 class RecordReader {
  public:
   /// Reads `stream`, which must outlive the reader.
-  RecordReader(InputStream& stream, char separator)
+  RecordReader(ListInput& stream, char separator)
       : stream_(stream), separator_(separator) {}
 
   /// Sets `record` to the next record, without its separator; false at the
@@ -24,7 +24,7 @@ class RecordReader {
   bool Next(std::string& record, int& error);
 
  private:
-  InputStream& stream_;
+  ListInput& stream_;
   char separator_;
   std::array<char, 65536> buffer_;
   std::size_t begin_ = 0;

@@ -1,6 +1,6 @@
 // Bytes read in order from a file or from standard input, to their end.
-#ifndef QUICKFP_INPUT_STREAM_H_
-#define QUICKFP_INPUT_STREAM_H_
+#ifndef QUICKFP_LIST_INPUT_H_
+#define QUICKFP_LIST_INPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,25 +11,25 @@
 namespace quickfp {
 
 /// A stream of bytes: a file opened for reading, or standard input.
-class InputStream {
+class ListInput {
  public:
   /// Opens the file at the NUL-terminated `path`, or gives nothing with the
   /// OS's code in `error`.
-  static std::optional<InputStream> Open(const NativeChar* path, int& error);
+  static std::optional<ListInput> Open(const NativeChar* path, int& error);
   /// The process's standard input, which stays open.
-  static InputStream StandardInput();
-  ~InputStream();
-  InputStream(InputStream&& other) noexcept;
-  InputStream& operator=(InputStream&&) = delete;
-  InputStream(const InputStream&) = delete;
-  InputStream& operator=(const InputStream&) = delete;
+  static ListInput StandardInput();
+  ~ListInput();
+  ListInput(ListInput&& other) noexcept;
+  ListInput& operator=(ListInput&&) = delete;
+  ListInput(const ListInput&) = delete;
+  ListInput& operator=(const ListInput&) = delete;
 
   /// Reads at most `count` bytes into `buffer`: how many, 0 at the end, or
   /// nothing with the OS's code in `error` when the read failed.
   std::optional<std::size_t> Read(char* buffer, std::size_t count, int& error);
 
  private:
-  InputStream(std::intptr_t handle, bool owned)
+  ListInput(std::intptr_t handle, bool owned)
       : handle_(handle), owned_(owned) {}
 
   std::intptr_t handle_;
@@ -38,4 +38,4 @@ class InputStream {
 
 }  // namespace quickfp
 
-#endif  // QUICKFP_INPUT_STREAM_H_
+#endif  // QUICKFP_LIST_INPUT_H_

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "open_windows.h"
-#include "system_text.h"
+#include "system_info.h"
 #include "utf8_windows.h"
 
 namespace quickfp {

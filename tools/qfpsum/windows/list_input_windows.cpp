@@ -1,7 +1,7 @@
 // Bytes read in order on Windows: CreateFileW and ReadFile.
 #include <windows.h>
 
-#include "input_stream.h"
+#include "list_input.h"
 #include "open_windows.h"
 
 namespace quickfp {
@@ -12,33 +12,32 @@ HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-std::optional<InputStream> InputStream::Open(const NativeChar* path,
-                                             int& error) {
+std::optional<ListInput> ListInput::Open(const NativeChar* path, int& error) {
   DWORD code = 0;
   HANDLE file = OpenForReading(path, code);
   if (file == INVALID_HANDLE_VALUE) {
     error = static_cast<int>(code);
     return std::nullopt;
   }
-  return InputStream(reinterpret_cast<std::intptr_t>(file), true);
+  return ListInput(reinterpret_cast<std::intptr_t>(file), true);
 }
 
-InputStream InputStream::StandardInput() {
-  return InputStream(
+ListInput ListInput::StandardInput() {
+  return ListInput(
       reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)), false);
 }
 
-InputStream::InputStream(InputStream&& other) noexcept
+ListInput::ListInput(ListInput&& other) noexcept
     : handle_(other.handle_), owned_(other.owned_) {
   other.owned_ = false;
 }
 
-InputStream::~InputStream() {
+ListInput::~ListInput() {
   if (owned_) ::CloseHandle(Handle(handle_));
 }
 
-std::optional<std::size_t> InputStream::Read(char* buffer, std::size_t count,
-                                             int& error) {
+std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,
+                                           int& error) {
   DWORD got = 0;
   if (::ReadFile(Handle(handle_), buffer, static_cast<DWORD>(count), &got,
                  nullptr)) {

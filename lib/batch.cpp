@@ -15,7 +15,7 @@
 #include "file_reader.h"
 #include "file_table.h"
 #include "file_window.h"
-#include "system_text.h"
+#include "system_info.h"
 #include "wait_word.h"
 
 namespace quickfp {

@@ -1,6 +1,6 @@
 // The OS's own text for its error codes.
-#ifndef QUICKFP_SYSTEM_TEXT_H_
-#define QUICKFP_SYSTEM_TEXT_H_
+#ifndef QUICKFP_SYSTEM_INFO_H_
+#define QUICKFP_SYSTEM_INFO_H_
 
 #include <string>
 
@@ -11,4 +11,4 @@ std::string SystemErrorText(int code);
 
 }  // namespace quickfp
 
-#endif  // QUICKFP_SYSTEM_TEXT_H_
+#endif  // QUICKFP_SYSTEM_INFO_H_

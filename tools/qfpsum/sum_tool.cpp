@@ -12,13 +12,13 @@
 
 #include "directory_list.h"
 #include "file_window.h"
-#include "input_stream.h"
-#include "output_text.h"
+#include "list_input.h"
+#include "name_bytes.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "sum_line.h"
 #include "sum_options.h"
-#include "system_text.h"
+#include "system_info.h"
 #include "tree_walk.h"
 #include "walk_ahead.h"
 
@@ -123,7 +123,7 @@ struct Run {
 // Fingerprints standard input as a file: its first bytes are the window, and
 // its size is the count of all its bytes.
 FileResult FingerprintStandardInput() {
-  InputStream input = InputStream::StandardInput();
+  ListInput input = ListInput::StandardInput();
   WindowBuffer window;
   std::array<char, 65536> rest;
   FileResult result;
@@ -218,7 +218,7 @@ void Fingerprint(Run& run, NameSource::Names names) {
 }
 
 // Reads names from `stream`, one a record; empty ones are passed over.
-NameSource::Names ListNames(Run& run, InputStream& stream,
+NameSource::Names ListNames(Run& run, ListInput& stream,
                             NativeStringView list) {
   auto reader = std::make_shared<RecordReader>(
       stream, run.options.null_separated ? '\0' : '\n');
@@ -238,11 +238,11 @@ NameSource::Names ListNames(Run& run, InputStream& stream,
   };
 }
 
-std::optional<InputStream> OpenList(Run& run, NativeStringView name) {
-  if (EqualsAscii(name, "-")) return InputStream::StandardInput();
+std::optional<ListInput> OpenList(Run& run, NativeStringView name) {
+  if (EqualsAscii(name, "-")) return ListInput::StandardInput();
   int error = 0;
-  std::optional<InputStream> stream =
-      InputStream::Open(NativeString(name).c_str(), error);
+  std::optional<ListInput> stream =
+      ListInput::Open(NativeString(name).c_str(), error);
   if (!stream) {
     run.failed = true;
     WarnName(name, SystemErrorText(error));
@@ -253,7 +253,7 @@ std::optional<InputStream> OpenList(Run& run, NativeStringView name) {
 void FingerprintAll(Run& run) {
   if (run.options.files_from) {
     const NativeStringView list = *run.options.files_from;
-    std::optional<InputStream> stream = OpenList(run, list);
+    std::optional<ListInput> stream = OpenList(run, list);
     if (stream) Fingerprint(run, ListNames(run, *stream, list));
     return;
   }
@@ -284,7 +284,7 @@ std::string CheckedName(const Run& run, const SumLine& line) {
 }
 
 void CheckList(Run& run, NativeStringView list) {
-  std::optional<InputStream> stream = OpenList(run, list);
+  std::optional<ListInput> stream = OpenList(run, list);
   if (!stream) return;
   RecordReader reader(*stream, '\n');
   std::deque<SumLine> expected;  // the lines in flight, oldest first

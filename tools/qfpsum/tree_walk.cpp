@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "output_text.h"
+#include "name_bytes.h"
 
 namespace quickfp {
 

@@ -1,33 +1,15 @@
 // Standard output through a 128-byte buffer, written per line on a console.
-#ifndef QUICKFP_OUTPUT_H_
-#define QUICKFP_OUTPUT_H_
+#ifndef QUICKFP_LINE_OUTPUT_H_
+#define QUICKFP_LINE_OUTPUT_H_
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-#include "messages.h"
+#include "output_sink.h"
 
 namespace quickfp {
-
-/// What standard output is.
-enum class OutputKind {
-  kNone,     ///< no usable handle: every write fails with code kNoHandle
-  kConsole,  ///< a console: written at the end of every line
-  kStream,   ///< a file or a pipe: written when the run ends
-};
-
-/// Where standard output's bytes go.
-class OutputSink {
- public:
-  virtual ~OutputSink() = default;
-  /// What the handle is; asked once, before the first write.
-  [[nodiscard]] virtual OutputKind Kind() = 0;
-  /// Writes all of `bytes`, or returns the message of the fault that stopped
-  /// it.
-  virtual std::optional<MessageText> Write(std::string_view bytes) = 0;
-};
 
 /// Text written through a 128-byte buffer: on a console each line leaves at
 /// once, to a file or a pipe everything leaves in one write at the end.
@@ -60,4 +42,4 @@ class TextOutput {
 
 }  // namespace quickfp
 
-#endif  // QUICKFP_OUTPUT_H_
+#endif  // QUICKFP_LINE_OUTPUT_H_

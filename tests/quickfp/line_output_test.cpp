@@ -1,6 +1,6 @@
 // The 128-byte output buffer: when it writes, and where a failed write is
 // raised.
-#include "output.h"
+#include "line_output.h"
 
 #include <gtest/gtest.h>
 #include <quickfp/exceptions.h>

@@ -1,6 +1,6 @@
 // The bytes qfpsum reads and writes for the platform's text.
-#ifndef QUICKFP_OUTPUT_TEXT_H_
-#define QUICKFP_OUTPUT_TEXT_H_
+#ifndef QUICKFP_NAME_BYTES_H_
+#define QUICKFP_NAME_BYTES_H_
 
 #include <cstdint>
 #include <string>
@@ -50,4 +50,4 @@ bool NamesNeedEscapes();
 
 }  // namespace quickfp
 
-#endif  // QUICKFP_OUTPUT_TEXT_H_
+#endif  // QUICKFP_NAME_BYTES_H_

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "output_text.h"
+#include "name_bytes.h"
 #include "utf8_windows.h"
 
 namespace quickfp {

@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "system_text.h"
+#include "system_info.h"
 
 namespace quickfp {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "output_text.h"
+#include "name_bytes.h"
 
 namespace quickfp {
 
