@@ -1,0 +1,48 @@
+// The names a walk leaves out: shell patterns, as fnmatch(3) matches them.
+#ifndef QUICKFP_EXCLUDE_PATTERNS_H_
+#define QUICKFP_EXCLUDE_PATTERNS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quickfp {
+
+/// True when `text` matches the shell pattern `pattern` as fnmatch(3) with
+/// FNM_PATHNAME matches it in a UTF-8 locale: `*` any characters but `/`,
+/// `?` one character but `/`, `[...]` one of a set (`!` or `^` first
+/// negates it; ranges, and classes such as `[:digit:]` for ASCII), and,
+/// with `escape`, a backslash makes the next character plain. A character
+/// is a valid UTF-8 sequence, or a byte that is none.
+bool MatchesPattern(std::string_view pattern, std::string_view text,
+                    bool escape = true);
+
+/// The patterns of --exclude, each matched as rsync and tar match theirs.
+class ExcludePatterns {
+ public:
+  /// Adds `pattern`: one with a `/` before its last character is matched
+  /// against the whole relative path (a `/` first is dropped), one without
+  /// against the last component only; one ending in `/` matches directories
+  /// only. With `escape` false, a backslash is a separator, as on Windows.
+  void Add(std::string_view pattern, bool escape = true);
+
+  /// True when no pattern was added.
+  bool empty() const { return patterns_.empty(); }
+
+  /// True when the entry at `path` (relative to the walk's root, components
+  /// separated by `/`, no `/` first or last) is left out.
+  bool Excludes(std::string_view path, bool is_directory) const;
+
+ private:
+  struct Pattern {
+    std::string text;
+    bool whole_path;
+    bool directories_only;
+    bool escape;
+  };
+  std::vector<Pattern> patterns_;
+};
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_EXCLUDE_PATTERNS_H_
