@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,49 @@ TEST(AuditTest, CountsWhatItReports) {
   EXPECT_TRUE(counts.Differs());
   Audited({{"same", "111", 1}}, {{"same", "111", 1}}, &counts);
   EXPECT_FALSE(counts.Differs());
+}
+
+TEST(AuditLineTest, WritesAWordAndTheNameEscapedAsSumLinesAre) {
+  struct Case {
+    AuditLine line;
+    bool escape;
+    char end;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{AuditChange::kChanged, "a b", {}}, true, '\n', "changed  a b\n"},
+      {{AuditChange::kNew, "n", {}}, true, '\n', "new  n\n"},
+      {{AuditChange::kMissing, "gone", {}}, true, '\n', "missing  gone\n"},
+      {{AuditChange::kMoved, "to", "from"}, true, '\n', "moved  to\nfrom  from\n"},
+      {{AuditChange::kNew, "new\nline", {}}, true, '\n', "\\new  new\\nline\n"},
+      {{AuditChange::kMoved, "back\\slash", "plain"}, true, '\n',
+       "\\moved  back\\\\slash\nfrom  plain\n"},
+      {{AuditChange::kMoved, "plain", "new\nline"}, true, '\n',
+       "moved  plain\n\\from  new\\nline\n"},
+      {{AuditChange::kNew, "back\\slash", {}}, false, '\n', "new  back\\slash\n"},
+      {{AuditChange::kMoved, "a\nb", "c"}, false, '\0',
+       "moved  a\nb|from  c|"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "before\n";
+    AppendAuditLine(out, c.line, c.escape, c.end);
+    std::replace(out.begin(), out.end(), '\0', '|');  // NUL shown as '|'
+    EXPECT_EQ(out, std::string("before\n") + c.text) << c.text;
+  }
+}
+
+TEST(AuditLineTest, SummarizesEveryCount) {
+  AuditCounts counts;
+  counts.unchanged = 5;
+  counts.changed = 1;
+  counts.added = 2;
+  counts.moved = 3;
+  counts.missing = 4;
+  EXPECT_EQ(AuditSummary("list.qfp", counts),
+            "list.qfp: 11 files, 5 unchanged, 1 changed, 2 new, 3 moved, 4 "
+            "missing");
+  EXPECT_EQ(AuditSummary("l", AuditCounts{1, 0, 0, 0, 0}),
+            "l: 1 file, 1 unchanged, 0 changed, 0 new, 0 moved, 0 missing");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "record_reader.h"
+#include "sum_line.h"
+
 namespace quickfp {
 
 namespace {
@@ -181,6 +184,52 @@ void Audit::Finish() {
     ++counts_.missing;
     sink_({AuditChange::kMissing, list_.Name(i), {}});
   }
+}
+
+void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
+                     char end) {
+  static constexpr std::string_view kWords[] = {"changed", "new", "moved",
+                                                "missing"};
+  std::size_t start = out.size();
+  out.append(kWords[static_cast<int>(line.change)]).append("  ");
+  AppendName(out, start, line.name, escape);
+  out.push_back(end);
+  if (line.change != AuditChange::kMoved) return;
+  start = out.size();
+  out.append("from  ");
+  AppendName(out, start, line.old_name, escape);
+  out.push_back(end);
+}
+
+std::string AuditSummary(std::string_view list, const AuditCounts& counts) {
+  const std::size_t files = counts.unchanged + counts.changed + counts.added +
+                            counts.moved;
+  std::string text(list);
+  const auto add = [&](std::size_t count, std::string_view what) {
+    text.append(text.size() == list.size() ? ": " : ", ");
+    text.append(std::to_string(count)).append(" ").append(what);
+  };
+  add(files, files == 1 ? "file" : "files");
+  add(counts.unchanged, "unchanged");
+  add(counts.changed, "changed");
+  add(counts.added, "new");
+  add(counts.moved, "moved");
+  add(counts.missing, "missing");
+  return text;
+}
+
+bool ReadSavedList(RecordReader& lines, bool escape, SavedList& list,
+                   std::size_t& improper, int& error) {
+  std::string record;
+  while (lines.Next(record, error)) {
+    const std::optional<SumLine> line = ParseSumLine(record, escape);
+    if (!line) {
+      ++improper;
+      continue;
+    }
+    list.Add(line->name, line->fingerprint, line->size);
+  }
+  return error == 0;
 }
 
 }  // namespace quickfp

@@ -136,6 +136,25 @@ class Audit {
   AuditCounts counts_;
 };
 
+/// Appends the line of `line` to `out`: its word (`changed`, `new`,
+/// `moved`, `missing`), two spaces, the name as AppendName writes it with
+/// `escape`, and `end`; a move is followed by a second line, `from`, two
+/// spaces and the listed name.
+void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
+                     char end = '\n');
+
+/// The summary of an audit of `files` against `list` (its name as shown):
+/// "LIST: N files, N unchanged, N changed, N new, N moved, N missing".
+std::string AuditSummary(std::string_view list, const AuditCounts& counts);
+
+class RecordReader;
+
+/// Reads a saved list from `lines`, as a check reads it, into `list`;
+/// counts in `improper` the lines of another form. False when a read
+/// failed (with the OS's code in `error`).
+bool ReadSavedList(RecordReader& lines, bool escape, SavedList& list,
+                   std::size_t& improper, int& error);
+
 }  // namespace quickfp
 
 #endif  // QUICKFP_AUDIT_H_
