@@ -198,6 +198,7 @@ void ExcludePatterns::Add(std::string_view pattern, bool escape) {
       (!text.empty() && text.front() == '/');
   patterns_.push_back({std::string(trimmed), whole_path, directories_only,
                        escape});
+  directory_patterns_ = directory_patterns_ || directories_only;
 }
 
 bool ExcludePatterns::Excludes(std::string_view path, bool is_directory) const {

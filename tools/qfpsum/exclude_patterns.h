@@ -29,6 +29,10 @@ class ExcludePatterns {
   /// True when no pattern was added.
   bool empty() const { return patterns_.empty(); }
 
+  /// True when a pattern matches directories only, so that Excludes must be
+  /// told whether an entry is one.
+  bool has_directory_patterns() const { return directory_patterns_; }
+
   /// True when the entry at `path` (relative to the walk's root, components
   /// separated by `/`, no `/` first or last) is left out.
   bool Excludes(std::string_view path, bool is_directory) const;
@@ -41,6 +45,7 @@ class ExcludePatterns {
     bool escape;
   };
   std::vector<Pattern> patterns_;
+  bool directory_patterns_ = false;
 };
 
 }  // namespace quickfp

@@ -19,7 +19,12 @@ enum class Option {
   kStatus,
   kJobs,
   kHelp,
-  kVersion
+  kVersion,
+  kAudit,
+  kExclude,
+  kOneFileSystem,
+  kFollow,
+  kProgress,
 };
 
 struct LongOption {
@@ -38,6 +43,10 @@ constexpr LongOption kLongOptions[] = {
     {"jobs", Option::kJobs, true},
     {"help", Option::kHelp, false},
     {"version", Option::kVersion, false},
+    {"audit", Option::kAudit, true},
+    {"exclude", Option::kExclude, true},
+    {"one-file-system", Option::kOneFileSystem, false},
+    {"progress", Option::kProgress, false},
 };
 
 // No two long options share a first letter, so any prefix names one at most.
@@ -62,6 +71,8 @@ constexpr ShortOption kShortOptions[] = {
     {'0', Option::kNull, false},
     {'c', Option::kCheck, false},
     {'j', Option::kJobs, true},
+    {'x', Option::kOneFileSystem, false},
+    {'L', Option::kFollow, false},
 };
 
 // Applies `option` with `value`; returns an error message or "".
@@ -102,6 +113,21 @@ std::string Apply(Option option, NativeStringView value, SumOptions& options) {
       break;
     case Option::kVersion:
       options.version = true;
+      break;
+    case Option::kAudit:
+      options.audit = NativeString(value);
+      break;
+    case Option::kExclude:
+      options.excludes.emplace_back(value);
+      break;
+    case Option::kOneFileSystem:
+      options.one_file_system = true;
+      break;
+    case Option::kFollow:
+      options.follow = true;
+      break;
+    case Option::kProgress:
+      options.progress = true;
       break;
   }
   return std::string();

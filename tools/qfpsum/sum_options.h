@@ -19,6 +19,11 @@ struct SumOptions {
   bool quiet = false;                      ///< --quiet: no OK lines
   bool status_only = false;                ///< --status: no output at all
   unsigned jobs = 0;                       ///< -j N; 0 for the CPUs' number
+  std::optional<NativeString> audit;       ///< --audit=LIST
+  std::vector<NativeString> excludes;      ///< --exclude=PATTERN, in order
+  bool one_file_system = false;            ///< -x: no walk into another
+  bool follow = false;                     ///< -L: links to folders walked
+  bool progress = false;                   ///< --progress
   bool help = false;                       ///< --help
   bool version = false;                    ///< --version
   std::vector<NativeString> files;         ///< the operands, in order

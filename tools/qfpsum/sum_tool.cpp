@@ -4,16 +4,22 @@
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "audit.h"
 #include "directory_list.h"
+#include "exclude_patterns.h"
 #include "file_window.h"
 #include "list_input.h"
 #include "name_bytes.h"
+#include "operand_wildcards.h"
+#include "own_files.h"
+#include "progress_meter.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "sum_line.h"
@@ -65,7 +71,11 @@ struct OutputFailure {
   int error;
 };
 
+// The run's progress line, which a message erases first.
+ProgressMeter* progress_shown = nullptr;
+
 void Warn(std::string_view text) {
+  if (progress_shown != nullptr) progress_shown->Erase();
   std::string line = "qfpsum: ";
   line.append(text);
   line.push_back('\n');
@@ -112,13 +122,36 @@ class SumOutput {
 };
 
 struct Run {
-  const SumOptions& options;
+  SumOptions options;
   unsigned jobs;  // the threads of a batch, resolved from -j
   SumOutput out;
   bool failed = false;
   bool escape = NamesNeedEscapes();
   std::string name_bytes;  // a line's name, kept so that it is not made anew
+  ProgressMeter progress{false};
+  std::optional<Audit> audit;  // with --audit
+  ExcludePatterns excluded;    // --exclude
+  OwnFiles own_files;          // never listed
 };
+
+// True when the operand `name` is left out: one of the run's own files, or
+// a name an --exclude pattern matches.
+bool LeftOut(const Run& run, const NativeString& name) {
+  if (!run.own_files.empty() && run.own_files.Holds(-1, name, 0, 0)) {
+    return true;
+  }
+  if (run.excluded.empty()) return false;
+  std::string bytes = OutputBytes(name);
+  if (!run.escape) std::replace(bytes.begin(), bytes.end(), '\\', '/');
+  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+  while (bytes.starts_with("./")) bytes.erase(0, 2);
+  // ".", ".." and "/" name where a walk starts, never what it leaves out.
+  const std::string_view last =
+      std::string_view(bytes).substr(bytes.rfind('/') + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  return run.excluded.Excludes(bytes, run.excluded.has_directory_patterns() &&
+                                          IsDirectory(name.c_str()));
+}
 
 // Fingerprints standard input as a file: its first bytes are the window, and
 // its size is the count of all its bytes.
@@ -171,6 +204,7 @@ class NameSource {
         ahead_.reset();
       }
       if (!names_(path)) return false;
+      if (LeftOut(run_, path)) continue;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
         ahead_.emplace(path);
@@ -196,6 +230,7 @@ class NameSource {
 };
 
 void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
+  run.progress.FileDone();
   if (result.status != FileStatus::kOk) {
     run.failed = true;
     WarnName(name, FailureText(result));
@@ -203,6 +238,10 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   }
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
+  if (run.audit) {
+    run.audit->Take(run.name_bytes, result.fingerprint, result.size);
+    return;
+  }
   AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
                 run.name_bytes, run.escape);
   run.out.LineDone();
@@ -210,7 +249,14 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 
 void Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
-  FingerprintFiles([&](PathText& path) { return source.Next(path); },
+  FingerprintFiles([&](PathText& path) {
+                     if (!source.Next(path)) {
+                       run.progress.ListingDone();
+                       return false;
+                     }
+                     run.progress.NameGiven();
+                     return true;
+                   },
                    [&](const PathText& path, const FileResult& result) {
                      PrintResult(run, path, result);
                    },
@@ -311,6 +357,7 @@ void CheckList(Run& run, NativeStringView list) {
             continue;
           }
           ++lines;
+          run.progress.NameGiven();
           AssignTextOfBytes(path, line->name);
           expected.push_back(std::move(*line));
           return true;
@@ -324,6 +371,7 @@ void CheckList(Run& run, NativeStringView list) {
       [&](const PathText& path, const FileResult& result) {
         const SumLine line = std::move(expected.front());
         expected.pop_front();
+        run.progress.FileDone();
         if (result.status != FileStatus::kOk) {
           ++unreadable;
           WarnName(path, FailureText(result));
@@ -354,6 +402,72 @@ void CheckList(Run& run, NativeStringView list) {
             " did NOT match", " did NOT match");
 }
 
+// The records of the lists `lists` ("-" counts none), counted ahead for the
+// progress line.
+std::uint64_t CountRecords(const std::vector<NativeString>& lists,
+                           char separator) {
+  std::uint64_t count = 0;
+  for (const NativeString& list : lists) {
+    int error = 0;
+    std::optional<ListInput> stream =
+        EqualsAscii(list, "-") ? std::nullopt
+                               : ListInput::Open(list.c_str(), error);
+    if (!stream) continue;
+    RecordReader reader(*stream, separator);
+    std::string record;
+    while (reader.Next(record, error)) count += record.empty() ? 0 : 1;
+  }
+  return count;
+}
+
+// Readies what the options ask for beyond the plain run: the patterns, the
+// files never listed, the audit's saved list (read whole now). False, after
+// a message, when that list cannot be read.
+bool StartFeatures(Run& run) {
+  const SumOptions& options = run.options;
+  for (const NativeString& pattern : options.excludes) {
+    run.excluded.Add(OutputBytes(pattern), run.escape);
+  }
+  if (!options.check) run.own_files.AddStandardOutput();
+  if (options.files_from && run.progress.active()) {
+    run.progress.SetTotal(CountRecords({*options.files_from},
+                                       options.null_separated ? '\0' : '\n'));
+  }
+  if (!options.audit) return true;
+  const NativeString& name = *options.audit;
+  std::optional<ListInput> stream = OpenList(run, name);
+  if (!stream) return false;
+  RecordReader reader(*stream, '\n');
+  SavedList list;
+  std::size_t improper = 0;
+  int error = 0;
+  if (!ReadSavedList(reader, run.escape, list, improper, error)) {
+    WarnName(name, SystemErrorText(error));
+    return false;
+  }
+  WarnCount(improper, "line", "lines", " is improperly formatted",
+            " are improperly formatted");
+  if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
+  run.audit.emplace(std::move(list), [&run](const AuditLine& line) {
+    AppendAuditLine(run.out.Buffer(), line, run.escape);
+    run.out.LineDone();
+  });
+  return true;
+}
+
+// Ends an audit: the lines held back, the names missing, the summary; the
+// status: 2 after trouble, else 1 when anything differs.
+int FinishAudit(Run& run) {
+  run.audit->Finish();
+  run.out.Flush();
+  const NativeString& list = *run.options.audit;
+  Warn(AuditSummary(
+      EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list),
+      run.audit->counts()));
+  if (run.failed) return 2;
+  return run.audit->counts().Differs() ? 1 : 0;
+}
+
 // A command line qfpsum does not take: the fault, where to look, status 2.
 int UsageError(std::string_view fault) {
   Warn(fault);
@@ -379,6 +493,14 @@ std::string Conflict(const SumOptions& options) {
   if (options.files_from && !options.files.empty()) {
     return "file operands cannot be combined with --files-from";
   }
+  if (options.check && options.audit) {
+    return "--audit cannot be used with --check";
+  }
+  if (options.check && (!options.excludes.empty() || options.follow ||
+                        options.one_file_system)) {
+    return "--exclude, --follow and --one-file-system cannot be used with "
+           "--check";
+  }
   return std::string();
 }
 
@@ -397,15 +519,31 @@ int RunSum(const std::vector<NativeStringView>& args) {
   }
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   Run run{options, jobs, {}, false, NamesNeedEscapes(), {}};
+  SumOptions expanded = options;
+  expanded.files = ExpandOperands(
+      options.files, [&run](NativeStringView operand, std::error_code error) {
+        run.failed = true;
+        WarnName(operand, error.message());
+      });
+  if (!options.files.empty() && expanded.files.empty()) {
+    return run.failed ? 1 : 0;
+  }
+  run.options = expanded;
+  run.progress = ProgressMeter(options.progress);
+  progress_shown = &run.progress;
   try {
+    if (!StartFeatures(run)) return 2;
     if (options.check) {
-      std::vector<NativeString> lists = options.files;
+      std::vector<NativeString> lists = run.options.files;
       if (lists.empty()) lists.push_back(ToNative("-"));
+      if (run.progress.active()) run.progress.SetTotal(CountRecords(lists, '\n'));
       for (const NativeString& list : lists) CheckList(run, list);
     } else {
       FingerprintAll(run);
     }
+    run.progress.Finish();
     run.out.Flush();
+    if (run.audit) return FinishAudit(run);
   } catch (const OutputFailure& failure) {
     Warn("write error: " + SystemErrorText(failure.error));
     return 1;
