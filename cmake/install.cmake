@@ -48,6 +48,13 @@ else()
   install(TARGETS ${QUICKFP_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT tool)
   install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  # qfpsum's completions, where Debian's bash and zsh look for them.
+  install(FILES tools/qfpsum/completion/qfpsum.bash
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+          RENAME qfpsum COMPONENT tool)
+  install(FILES tools/qfpsum/completion/_qfpsum
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions
+          COMPONENT tool)
 
   # What Debian wants in each package's documentation: the license as a
   # machine-readable copyright file, made from LICENSE, and the changelog.

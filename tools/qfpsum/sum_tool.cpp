@@ -45,6 +45,14 @@ constexpr std::string_view kUsage =
     "  -0, --null            with --files-from, names end in NUL, not newline\n"
     "  -j, --jobs=N          work in N threads (default: one a CPU)\n"
     "  -c, --check           read fingerprints from the FILEs and check them\n"
+    "      --audit=LIST      print how the files differ from the saved LIST:\n"
+    "                        changed, new, moved (then from OLD), missing\n"
+    "      --exclude=PATTERN leave out what the shell PATTERN matches: its\n"
+    "                        last component, or its path below the folder\n"
+    "                        walked where PATTERN holds a '/'\n"
+    "  -x, --one-file-system with -r, stay on each folder's file system\n"
+    "  -L, --follow          with -r, walk into links to folders too\n"
+    "      --progress        show the progress on standard error, a terminal\n"
     "\n"
     "The following two options are useful only when checking:\n"
     "      --quiet           don't print OK for each file that matches\n"
@@ -59,7 +67,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 when every file was fingerprinted (or matched), 1 when "
     "one\n"
-    "could not be, 2 for a command line that is not understood.\n";
+    "could not be, 2 for a command line that is not understood. With --audit:\n"
+    "0 when nothing differs, 1 when something does, 2 after trouble.\n";
 
 constexpr std::string_view kVersion =
     "qfpsum (quickfp) " QUICKFP_VERSION
