@@ -527,7 +527,8 @@ int RunSum(const std::vector<NativeStringView>& args) {
     return UsageError(conflict);
   }
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Run run{options, jobs, {}, false, NamesNeedEscapes(), {}};
+  Run run{options,         jobs, {}, false, NamesNeedEscapes(), {},
+          ProgressMeter(options.progress), std::nullopt, {}, {}};
   SumOptions expanded = options;
   expanded.files = ExpandOperands(
       options.files, [&run](NativeStringView operand, std::error_code error) {
@@ -538,7 +539,6 @@ int RunSum(const std::vector<NativeStringView>& args) {
     return run.failed ? 1 : 0;
   }
   run.options = expanded;
-  run.progress = ProgressMeter(options.progress);
   progress_shown = &run.progress;
   try {
     if (!StartFeatures(run)) return 2;
