@@ -90,7 +90,7 @@ TEST_F(FeaturesTest, AuditReportsEachKindOfDifferenceInTheWalksOrder) {
   const std::vector<Case> cases = {
       {"nothing", [](FeaturesTest&) {}, ""},
       {"a file's bytes",
-       [](FeaturesTest& t) { t.File("d/b", "X" + std::string(21, 'b')); },
+       [](FeaturesTest& t) { t.File("d/b", std::string(22, 'B')); },
        "changed  d/b\n"},
       {"a file's size",
        [](FeaturesTest& t) { t.File("d/b", std::string(23, 'b')); },
@@ -274,7 +274,7 @@ TEST_F(FeaturesTest, ExcludeLeavesOutWhatAPatternMatches) {
       {{"sub/*.tmp", "/top"},
        "d/.git/config\nd/a.c\nd/a.o\nd/build/out\nd/keep/build\n"
        "d/sub/deep/x.tmp\nd/sub/top\nd/sub/x.o\n"},
-      {{"[ab].?", "s*", "*/*", "?", "*~", "*.bak", "x", "y", "z", "[!.]*"},
+      {{"[ab].?", "s*", "*/*.o", "?", "*~", "*.bak", "x", "y", "z", "[!.c]*"},
        "d/.git/config\n"},
   };
   for (const Case& c : cases) {

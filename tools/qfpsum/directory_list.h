@@ -3,6 +3,7 @@
 #ifndef QUICKFP_DIRECTORY_LIST_H_
 #define QUICKFP_DIRECTORY_LIST_H_
 
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace quickfp {
 struct DirectoryEntry {
   NativeString name;  ///< the name within the directory
   bool is_directory;  ///< walked into, not fingerprinted
+  std::uint64_t inode = 0;  ///< the directory's number for it; 0 for none
 };
 
 /// Appends to `entries` the files and directories in the NUL-terminated
@@ -21,8 +23,10 @@ struct DirectoryEntry {
 /// order: a link counts as a file unless it leads to a directory, then it
 /// is passed over, as is what is neither file nor directory (FIFOs,
 /// sockets, devices). Returns the error that cut the listing short, if any.
+/// With `follow_links`, a link to a directory counts as a directory.
 std::error_code ListDirectory(const NativeChar* directory,
-                              std::vector<DirectoryEntry>& entries);
+                              std::vector<DirectoryEntry>& entries,
+                              bool follow_links = false);
 
 /// True when the NUL-terminated `path` names a directory, or a link to one.
 bool IsDirectory(const NativeChar* path);

@@ -141,6 +141,7 @@ struct Run {
   std::optional<Audit> audit;  // with --audit
   ExcludePatterns excluded;    // --exclude
   OwnFiles own_files;          // never listed
+  WalkRules rules;             // of each walk
 };
 
 // True when the operand `name` is left out: one of the run's own files, or
@@ -216,12 +217,14 @@ class NameSource {
       if (LeftOut(run_, path)) continue;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
-        ahead_.emplace(path);
+        ahead_.emplace(path, &run_.rules);
       } else {
         walk_.emplace(
-            path, [this](NativeStringView directory, std::error_code error) {
+            path,
+            [this](NativeStringView directory, std::error_code error) {
               Failed(directory, error);
-            });
+            },
+            &run_.rules);
       }
     }
   }
@@ -438,6 +441,8 @@ bool StartFeatures(Run& run) {
     run.excluded.Add(OutputBytes(pattern), run.escape);
   }
   if (!options.check) run.own_files.AddStandardOutput();
+  run.rules = {&run.excluded, &run.own_files, options.follow,
+               options.one_file_system};
   if (options.files_from && run.progress.active()) {
     run.progress.SetTotal(CountRecords({*options.files_from},
                                        options.null_separated ? '\0' : '\n'));
@@ -528,7 +533,7 @@ int RunSum(const std::vector<NativeStringView>& args) {
   }
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   Run run{options,         jobs, {}, false, NamesNeedEscapes(), {},
-          ProgressMeter(options.progress), std::nullopt, {}, {}};
+          ProgressMeter(options.progress), std::nullopt, {}, {}, {}};
   SumOptions expanded = options;
   expanded.files = ExpandOperands(
       options.files, [&run](NativeStringView operand, std::error_code error) {
@@ -538,7 +543,7 @@ int RunSum(const std::vector<NativeStringView>& args) {
   if (!options.files.empty() && expanded.files.empty()) {
     return run.failed ? 1 : 0;
   }
-  run.options = expanded;
+  run.options = std::move(expanded);
   progress_shown = &run.progress;
   try {
     if (!StartFeatures(run)) return 2;

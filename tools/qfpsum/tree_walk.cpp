@@ -19,15 +19,33 @@ bool EndsInSeparator(NativeStringView name) {
 
 }  // namespace
 
-TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed)
-    : failed_(std::move(failed)) {
+TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed,
+                   const WalkRules* rules)
+    : failed_(std::move(failed)), rules_(rules) {
   Enter(NativeString(root));
+  if (!stack_.empty()) root_length_ = stack_.back().prefix.size();
 }
 
 void TreeWalk::Enter(NativeString directory) {
-  Directory listed{{}, {}, {}, 0};
+  Directory listed{{}, {}, {}, 0, {}};
+  if (rules_ != nullptr && rules_->NeedIdentities()) {
+    const std::optional<DirectoryIdentity> identity =
+        IdentityOfDirectory(directory.c_str());
+    if (identity) {
+      listed.identity = *identity;
+      if (stack_.empty()) root_device_ = identity->device;
+      if (rules_->one_file_system && identity->device != root_device_) return;
+      for (const Directory& above : stack_) {
+        if (above.identity == *identity) {
+          failed_(directory, LoopError());
+          return;
+        }
+      }
+    }
+  }
   const std::error_code error =
-      ListDirectory(directory.c_str(), listed.entries);
+      ListDirectory(directory.c_str(), listed.entries,
+                    rules_ != nullptr && rules_->follow_links);
   if (error) {
     failed_(directory, error);
     if (listed.entries.empty()) return;
@@ -60,6 +78,12 @@ bool TreeWalk::Next(NativeString& file) {
     }
     const DirectoryEntry& entry = top.entries[top.order[top.next++].index];
     file.assign(top.prefix).append(entry.name);
+    if (rules_ != nullptr &&
+        (rules_->Excludes(file, root_length_, entry.is_directory, scratch_) ||
+         (!entry.is_directory && rules_->own_files != nullptr &&
+          rules_->own_files->Holds(-1, file, top.prefix.size(), entry.inode)))) {
+      continue;
+    }
     if (entry.is_directory) {
       Enter(file);  // may move `top`
       continue;

@@ -9,6 +9,7 @@
 
 #include "directory_list.h"
 #include "native_text.h"
+#include "walk_rules.h"
 
 namespace quickfp {
 
@@ -23,7 +24,11 @@ class TreeWalk {
 
   /// A walk of the directory `root`; its files are named `root`, the
   /// platform's separator unless `root` ends in one, and the names below.
-  TreeWalk(NativeStringView root, FailureHandler failed);
+  /// With `rules`, which must outlive the walk, it leaves out and follows
+  /// what they say: a link back into a directory the walk is in is a
+  /// failure of LoopError().
+  TreeWalk(NativeStringView root, FailureHandler failed,
+           const WalkRules* rules = nullptr);
 
   /// Sets `file` to the next file; false when the walk is done.
   bool Next(NativeString& file);
@@ -39,11 +44,16 @@ class TreeWalk {
     std::vector<DirectoryEntry> entries;
     std::vector<Ordered> order;  // the entries, sorted
     std::size_t next = 0;        // into `order`
+    DirectoryIdentity identity;  // when the rules need it
   };
 
   void Enter(NativeString directory);
 
   FailureHandler failed_;
+  const WalkRules* rules_;
+  std::size_t root_length_ = 0;  // of a name: the root and a separator
+  std::uint64_t root_device_ = 0;
+  std::string scratch_;  // for the rules
   std::vector<Directory> stack_;
 };
 

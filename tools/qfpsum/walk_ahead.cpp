@@ -15,8 +15,8 @@ constexpr std::size_t kChunksAhead = 16;
 
 }  // namespace
 
-WalkAhead::WalkAhead(NativeString root)
-    : thread_([this, root = std::move(root)] { Walk(root); }) {}
+WalkAhead::WalkAhead(NativeString root, const WalkRules* rules)
+    : thread_([this, root = std::move(root), rules] { Walk(root, rules); }) {}
 
 WalkAhead::~WalkAhead() {
   {
@@ -27,13 +27,16 @@ WalkAhead::~WalkAhead() {
   thread_.join();
 }
 
-void WalkAhead::Walk(const NativeString& root) {
+void WalkAhead::Walk(const NativeString& root, const WalkRules* rules) {
   try {
     Chunk chunk;
     chunk.reserve(kChunkSize);
-    TreeWalk walk(root, [&](NativeStringView directory, std::error_code error) {
-      chunk.push_back({NativeString(directory), error});
-    });
+    TreeWalk walk(
+        root,
+        [&](NativeStringView directory, std::error_code error) {
+          chunk.push_back({NativeString(directory), error});
+        },
+        rules);
     NativeString file;
     while (walk.Next(file)) {
       chunk.push_back({file, {}});

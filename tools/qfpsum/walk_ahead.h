@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "native_text.h"
+#include "walk_rules.h"
 
 namespace quickfp {
 
@@ -22,7 +23,8 @@ namespace quickfp {
 class WalkAhead {
  public:
   /// Starts the walk; throws std::system_error if no thread can start.
-  explicit WalkAhead(NativeString root);
+  /// With `rules`, which must outlive the walk, as TreeWalk takes them.
+  explicit WalkAhead(NativeString root, const WalkRules* rules = nullptr);
   /// Stops the walk wherever it is.
   ~WalkAhead();
   WalkAhead(const WalkAhead&) = delete;
@@ -40,7 +42,7 @@ class WalkAhead {
   };
   using Chunk = std::vector<Item>;
 
-  void Walk(const NativeString& root);
+  void Walk(const NativeString& root, const WalkRules* rules);
   // Hands `chunk` on, waiting while the caller is far enough behind; false
   // once the caller has stopped the walk.
   bool Hand(Chunk& chunk);

@@ -18,7 +18,8 @@ std::error_code SystemError(int code) { return {code, std::system_category()}; }
 }  // namespace
 
 std::error_code ListDirectory(const NativeChar* directory,
-                              std::vector<DirectoryEntry>& entries) {
+                              std::vector<DirectoryEntry>& entries,
+                              bool follow_links) {
   DIR* listing = ::opendir(directory);
   if (listing == nullptr) return SystemError(errno);
   const int fd = ::dirfd(listing);
@@ -44,11 +45,15 @@ std::error_code ListDirectory(const NativeChar* directory,
     if (type == DT_LNK) {
       // A link to a directory is not followed; a broken one is a file that
       // cannot be read.
-      if (::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
-      type = DT_REG;
+      const bool to_directory =
+          ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+      if (to_directory && !follow_links) continue;
+      type = to_directory ? DT_DIR : DT_REG;
     }
     if (type != DT_REG && type != DT_DIR) continue;
-    entries.push_back({name, type == DT_DIR});
+    // A link's own number is not its target's.
+    entries.push_back(
+        {name, type == DT_DIR, entry->d_type == DT_LNK ? 0 : entry->d_ino});
   }
   ::closedir(listing);
   return error;

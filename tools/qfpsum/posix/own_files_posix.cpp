@@ -1,9 +1,11 @@
-// The run's own files on POSIX, known by device and inode.
+// The run's own files, and the identity of directories, on POSIX: by
+// device and inode.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "own_files.h"
+#include "walk_rules.h"
 
 namespace quickfp {
 
@@ -45,5 +47,11 @@ bool OwnFiles::Holds(std::intptr_t folder, const NativeString& path,
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::optional<DirectoryIdentity> IdentityOfDirectory(const NativeChar* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return std::nullopt;
+  return DirectoryIdentity{st.st_dev, st.st_ino};
+}
 
 }  // namespace quickfp

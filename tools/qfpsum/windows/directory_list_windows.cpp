@@ -16,23 +16,25 @@ std::error_code SystemError(DWORD code) {
   return {static_cast<int>(code), std::system_category()};
 }
 
-void Add(const WIN32_FIND_DATAW& data, std::vector<DirectoryEntry>& entries) {
+void Add(const WIN32_FIND_DATAW& data, std::vector<DirectoryEntry>& entries,
+         bool follow_links) {
   const std::wstring_view name(data.cFileName);
   if (name == L"." || name == L"..") return;
   const bool is_directory =
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  // A link or junction to a directory is not followed.
-  if (is_directory &&
+  // A link or junction to a directory is not followed, unless asked.
+  if (is_directory && !follow_links &&
       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return;
   }
-  entries.push_back({std::wstring(name), is_directory});
+  entries.push_back({std::wstring(name), is_directory, 0});
 }
 
 }  // namespace
 
 std::error_code ListDirectory(const NativeChar* directory,
-                              std::vector<DirectoryEntry>& entries) {
+                              std::vector<DirectoryEntry>& entries,
+                              bool follow_links) {
   std::wstring pattern = directory;
   // "C:" is the drive's current folder and "C:\" its root: no separator
   // goes between either and the pattern.
@@ -52,7 +54,7 @@ std::error_code ListDirectory(const NativeChar* directory,
     return code == ERROR_FILE_NOT_FOUND ? std::error_code() : SystemError(code);
   }
   do {
-    Add(data, entries);
+    Add(data, entries, follow_links);
   } while (::FindNextFileW(find, &data));
   const DWORD code = ::GetLastError();
   ::FindClose(find);

@@ -1,10 +1,12 @@
-// The run's own files on Windows, known by volume and file index; a walk's
-// names are first compared with theirs, so that only a namesake is opened.
+// The run's own files, and the identity of directories, on Windows: by
+// volume and file index. A walk's names are first compared with the own
+// files' names, so that only a namesake is opened.
 #include <windows.h>
 
 #include "command_line.h"
 #include "open_windows.h"
 #include "own_files.h"
+#include "walk_rules.h"
 
 namespace quickfp {
 
@@ -15,11 +17,12 @@ struct Identity {
   std::uint64_t index;
 };
 
-bool IdentityOf(HANDLE handle, Identity& identity) {
+// The identity of the file or, with `directory`, the directory `handle`.
+bool IdentityOf(HANDLE handle, Identity& identity, bool directory = false) {
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(handle) != FILE_TYPE_DISK ||
       !::GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != directory) {
     return false;
   }
   identity = {info.dwVolumeSerialNumber,
@@ -27,14 +30,15 @@ bool IdentityOf(HANDLE handle, Identity& identity) {
   return true;
 }
 
-bool IdentityOfPath(const wchar_t* path, Identity& identity) {
+bool IdentityOfPath(const wchar_t* path, Identity& identity,
+                    bool directory = false) {
   std::wstring storage;
   HANDLE handle = ::CreateFileW(
       LongPath(path, storage), FILE_READ_ATTRIBUTES,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool known = IdentityOf(handle, identity);
+  const bool known = IdentityOf(handle, identity, directory);
   ::CloseHandle(handle);
   return known;
 }
@@ -95,6 +99,12 @@ bool OwnFiles::Holds(std::intptr_t, const NativeString& path,
     }
   }
   return false;
+}
+
+std::optional<DirectoryIdentity> IdentityOfDirectory(const NativeChar* path) {
+  Identity identity;
+  if (!IdentityOfPath(path, identity, true)) return std::nullopt;
+  return DirectoryIdentity{identity.volume, identity.index};
 }
 
 bool StandardErrorIsTerminal() {
