@@ -274,7 +274,8 @@ TEST_F(FeaturesTest, ExcludeLeavesOutWhatAPatternMatches) {
       {{"sub/*.tmp", "/top"},
        "d/.git/config\nd/a.c\nd/a.o\nd/build/out\nd/keep/build\n"
        "d/sub/deep/x.tmp\nd/sub/top\nd/sub/x.o\n"},
-      {{"[ab].?", "s*", "*/*.o", "?", "*~", "*.bak", "x", "y", "z", "[!.c]*"},
+      // Ten, none of which matches the folder named, "d".
+      {{"[ab].?", "s*", "*/*.o", "??", "*~", "*.bak", "x", "y", "z", "[!.cd]*"},
        "d/.git/config\n"},
   };
   for (const Case& c : cases) {
