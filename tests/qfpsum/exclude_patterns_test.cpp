@@ -35,6 +35,9 @@ const std::vector<MatchCase> kMatchCases = {
     {"[\\]]", "]"},        {"a[/]b", "a/b"},       {"*.tar.*", "x.tar.gz"},
     {"**", "abc"},         {"*x", "x"},            {"*?", ""},
     {"core", "core"},      {"core", "cores"},      {"*~", "file~"},
+    {"cache/*", "cache/a"}, {"cache/*", "cache/a/b"}, {"cache/*", "cache/"},
+    {"cache/*", "cachex/a"}, {"*/x", "a/x"},       {"*/x", "a/b/x"},
+    {".git", ".git"},      {".git", ".gitx"},      {"*", "a"},
 };
 
 TEST(MatchesPatternTest, AnswersAsFnmatchWithPathnames) {
@@ -42,6 +45,18 @@ TEST(MatchesPatternTest, AnswersAsFnmatchWithPathnames) {
     const bool expected = ::fnmatch(c.pattern, c.text, FNM_PATHNAME) == 0;
     EXPECT_EQ(MatchesPattern(c.pattern, c.text), expected)
         << "'" << c.pattern << "' on '" << c.text << "'";
+    // As an --exclude pattern, where it is matched against the same text.
+    const std::string_view pattern = c.pattern;
+    const std::string_view text = c.text;
+    const bool whole_path = pattern.find('/') != std::string_view::npos;
+    if (whole_path == (text.find('/') != std::string_view::npos) &&
+        !pattern.starts_with('/') && !pattern.ends_with('/') &&
+        !text.empty()) {
+      ExcludePatterns patterns;
+      patterns.Add(pattern);
+      EXPECT_EQ(patterns.Excludes(text, false), expected)
+          << "--exclude='" << pattern << "' on '" << text << "'";
+    }
   }
 }
 

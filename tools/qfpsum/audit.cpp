@@ -19,8 +19,13 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kMaxLengthBytes = 3;  // lengths below 2^21
 constexpr std::size_t kMaxName = (std::size_t{1} << 21) - 1;
 
-std::size_t HashOf(std::string_view name) {
-  return std::hash<std::string_view>()(name);
+std::uint32_t HashOf(std::string_view name) {
+  const std::uint64_t hash = std::hash<std::string_view>()(name);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+std::uint32_t IndexIn(std::uint64_t slot) {
+  return static_cast<std::uint32_t>(slot) - 1;
 }
 
 }  // namespace
@@ -31,19 +36,26 @@ std::uint64_t SavedList::PackFingerprint(std::string_view digits) {
   return value | (std::uint64_t{digits.size() - 3} << 60);
 }
 
-std::uint32_t& SavedList::Slot(std::string_view name) {
+std::uint64_t& SavedList::Slot(std::string_view name, std::uint32_t hash) {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = HashOf(name) & mask;; at = (at + 1) & mask) {
-    std::uint32_t& slot = slots_[at];
-    if (slot == 0 || Name(slot - 1) == name) return slot;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    std::uint64_t& slot = slots_[at];
+    if (slot == 0 ||
+        ((slot >> 32) == hash && Name(IndexIn(slot)) == name)) {
+      return slot;
+    }
   }
 }
 
 void SavedList::Grow() {
-  std::vector<std::uint32_t> old = std::move(slots_);
+  std::vector<std::uint64_t> old = std::move(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
-  for (const std::uint32_t slot : old) {
-    if (slot != 0) Slot(Name(slot - 1)) = slot;
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t at = (slot >> 32) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
   }
 }
 
@@ -53,7 +65,8 @@ bool SavedList::Add(std::string_view name, std::string_view fingerprint,
     throw std::length_error("saved list too large");
   }
   if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
-  std::uint32_t& slot = Slot(name);
+  const std::uint32_t hash = HashOf(name);
+  std::uint64_t& slot = Slot(name, hash);
   if (slot != 0) return false;
   const std::size_t need = name.size() + kMaxLengthBytes;
   if (blocks_.empty() || block_size_ - block_used_ < need) {
@@ -76,7 +89,7 @@ bool SavedList::Add(std::string_view name, std::string_view fingerprint,
   std::memcpy(at, name.data(), name.size());
   block_used_ = static_cast<std::size_t>(at - blocks_.back().get()) + name.size();
   entries_.push_back(entry);
-  slot = static_cast<std::uint32_t>(entries_.size());
+  slot = (std::uint64_t{hash} << 32) | entries_.size();
   return true;
 }
 
@@ -95,10 +108,13 @@ std::string_view SavedList::Name(std::uint32_t index) const {
 std::uint32_t SavedList::Find(std::string_view name) const {
   if (slots_.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = HashOf(name) & mask;; at = (at + 1) & mask) {
-    const std::uint32_t slot = slots_[at];
+  const std::uint32_t hash = HashOf(name);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint64_t slot = slots_[at];
     if (slot == 0) return kNone;
-    if (Name(slot - 1) == name) return slot - 1;
+    if ((slot >> 32) == hash && Name(IndexIn(slot)) == name) {
+      return IndexIn(slot);
+    }
   }
 }
 

@@ -18,9 +18,9 @@ namespace quickfp {
 class SavedList {
  public:
   /// The most an entry costs beyond its name and its length's bytes: 24 for
-  /// its fields, 1 for its state, and at most 11 in the index (4-byte slots,
+  /// its fields, 1 for its state, and at most 22 in the index (8-byte slots,
   /// kept between 3/8 and 3/4 full).
-  static constexpr std::size_t kBytesPerEntry = 36;
+  static constexpr std::size_t kBytesPerEntry = 47;
 
   /// Adds an entry for `name`, whose list line gave `fingerprint` (3 to 18
   /// digits) and `size`; false, and nothing added, when `name` is listed
@@ -58,13 +58,16 @@ class SavedList {
   static_assert(sizeof(Entry) == 24);
 
   void Grow();
-  std::uint32_t& Slot(std::string_view name);
+  std::uint64_t& Slot(std::string_view name, std::uint32_t tag);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t block_used_ = 0;
   std::size_t block_size_ = 0;  // of the last block
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // entry index + 1; 0 when free
+  // Each the entry's index + 1 (0 when free) and, in the high half, the
+  // hash of its name, which places it and settles most probes without a
+  // look at the name.
+  std::vector<std::uint64_t> slots_;
 };
 
 /// How a name of the run, or of the list, differs.

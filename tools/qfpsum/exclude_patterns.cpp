@@ -114,6 +114,12 @@ std::size_t MatchBracket(std::string_view pattern, std::size_t at,
   return 0;
 }
 
+// True when `text` has none of the characters that make a pattern more
+// than plain text.
+bool IsPlain(std::string_view text) {
+  return text.find_first_of("*?[\\") == std::string_view::npos;
+}
+
 // Drops `/` at both ends of `text`.
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == '/') text.remove_prefix(1);
@@ -184,6 +190,24 @@ bool MatchesPattern(std::string_view pattern, std::string_view text,
   }
 }
 
+bool ExcludePatterns::Matches(const Pattern& pattern, std::string_view text) {
+  const std::string_view plain = pattern.plain;
+  switch (pattern.form) {
+    case Form::kPlain:
+      return text == plain;
+    case Form::kEnding:
+      // '*' takes no '/'.
+      return text.ends_with(plain) &&
+             text.find('/') >= text.size() - plain.size();
+    case Form::kStart:
+      return text.starts_with(plain) &&
+             text.find('/', plain.size()) == std::string_view::npos;
+    case Form::kShell:
+      break;
+  }
+  return MatchesPattern(pattern.text, text, pattern.escape);
+}
+
 void ExcludePatterns::Add(std::string_view pattern, bool escape) {
   std::string text(pattern);
   if (!escape) {
@@ -196,8 +220,22 @@ void ExcludePatterns::Add(std::string_view pattern, bool escape) {
   const bool whole_path =
       trimmed.find('/') != std::string_view::npos ||
       (!text.empty() && text.front() == '/');
+  Form form = Form::kShell;
+  std::string_view plain;
+  const auto plain_part = [&](std::string_view part) {
+    return IsPlain(part) || (!escape && part.find_first_of("*?[") ==
+                                            std::string_view::npos);
+  };
+  if (plain_part(trimmed)) {
+    form = Form::kPlain, plain = trimmed;
+  } else if (trimmed.starts_with('*') && plain_part(trimmed.substr(1))) {
+    form = Form::kEnding, plain = trimmed.substr(1);
+  } else if (trimmed.ends_with('*') &&
+             plain_part(trimmed.substr(0, trimmed.size() - 1))) {
+    form = Form::kStart, plain = trimmed.substr(0, trimmed.size() - 1);
+  }
   patterns_.push_back({std::string(trimmed), whole_path, directories_only,
-                       escape});
+                       escape, form, std::string(plain)});
   directory_patterns_ = directory_patterns_ || directories_only;
 }
 
@@ -207,8 +245,7 @@ bool ExcludePatterns::Excludes(std::string_view path, bool is_directory) const {
       slash == std::string_view::npos ? path : path.substr(slash + 1);
   for (const Pattern& pattern : patterns_) {
     if (pattern.directories_only && !is_directory) continue;
-    if (MatchesPattern(pattern.text, pattern.whole_path ? path : last,
-                       pattern.escape)) {
+    if (Matches(pattern, pattern.whole_path ? path : last)) {
       return true;
     }
   }

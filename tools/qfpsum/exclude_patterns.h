@@ -38,12 +38,18 @@ class ExcludePatterns {
   bool Excludes(std::string_view path, bool is_directory) const;
 
  private:
+  // How a pattern is matched: most are a plain name, or '*' and a plain
+  // ending or a plain start and '*', which need no full match.
+  enum class Form { kPlain, kEnding, kStart, kShell };
   struct Pattern {
     std::string text;
     bool whole_path;
     bool directories_only;
     bool escape;
+    Form form;
+    std::string plain;  // the plain part, for all forms but kShell
   };
+  static bool Matches(const Pattern& pattern, std::string_view text);
   std::vector<Pattern> patterns_;
   bool directory_patterns_ = false;
 };

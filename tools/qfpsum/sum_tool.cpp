@@ -12,6 +12,7 @@
 #include <string>
 
 #include "audit.h"
+#include "audit_run.h"
 #include "directory_list.h"
 #include "exclude_patterns.h"
 #include "file_window.h"
@@ -138,7 +139,7 @@ struct Run {
   bool escape = NamesNeedEscapes();
   std::string name_bytes;  // a line's name, kept so that it is not made anew
   ProgressMeter progress{false};
-  std::optional<Audit> audit;  // with --audit
+  std::optional<AuditRun> audit;  // with --audit
   ExcludePatterns excluded;    // --exclude
   OwnFiles own_files;          // never listed
   WalkRules rules;             // of each walk
@@ -449,32 +450,35 @@ bool StartFeatures(Run& run) {
   }
   if (!options.audit) return true;
   const NativeString& name = *options.audit;
-  std::optional<ListInput> stream = OpenList(run, name);
-  if (!stream) return false;
-  RecordReader reader(*stream, '\n');
-  SavedList list;
-  std::size_t improper = 0;
-  int error = 0;
-  if (!ReadSavedList(reader, run.escape, list, improper, error)) {
-    WarnName(name, SystemErrorText(error));
+  // Read on a thread of its own, a list that is a folder would fail only
+  // once the walk is done.
+  if (!EqualsAscii(name, "-") && IsDirectory(name.c_str())) {
+    WarnName(name, std::make_error_code(std::errc::is_a_directory).message());
     return false;
   }
-  WarnCount(improper, "line", "lines", " is improperly formatted",
-            " are improperly formatted");
+  std::optional<ListInput> stream = OpenList(run, name);
+  if (!stream) return false;
   if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
-  run.audit.emplace(std::move(list), [&run](const AuditLine& line) {
-    AppendAuditLine(run.out.Buffer(), line, run.escape);
-    run.out.LineDone();
-  });
+  run.audit.emplace(std::move(*stream), run.escape,
+                    [&run](const AuditLine& line) {
+                      AppendAuditLine(run.out.Buffer(), line, run.escape);
+                      run.out.LineDone();
+                    });
   return true;
 }
 
 // Ends an audit: the lines held back, the names missing, the summary; the
 // status: 2 after trouble, else 1 when anything differs.
 int FinishAudit(Run& run) {
-  run.audit->Finish();
-  run.out.Flush();
   const NativeString& list = *run.options.audit;
+  int error = 0;
+  if (!run.audit->Finish(error)) {
+    WarnName(list, SystemErrorText(error));
+    return 2;
+  }
+  run.out.Flush();
+  WarnCount(run.audit->improper(), "line", "lines", " is improperly formatted",
+            " are improperly formatted");
   Warn(AuditSummary(
       EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list),
       run.audit->counts()));

@@ -3,7 +3,7 @@
 #include "walk_rules.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <type_traits>
 
 #include "name_bytes.h"
 
@@ -29,14 +29,16 @@ std::error_code LoopError() {
 bool WalkRules::Excludes(NativeStringView path, std::size_t relative_at,
                          bool is_directory, std::string& scratch) const {
   if (excluded == nullptr || excluded->empty()) return false;
-  scratch.clear();
-  AppendOutputBytes(scratch, path.substr(relative_at));
-  if constexpr (std::filesystem::path::preferred_separator != '/') {
-    std::replace(scratch.begin(), scratch.end(),
-                 static_cast<char>(std::filesystem::path::preferred_separator),
-                 '/');
+  if constexpr (std::is_same_v<NativeStringView, std::string_view>) {
+    // The path's bytes are its text, with '/' between its components.
+    (void)scratch;
+    return excluded->Excludes(path.substr(relative_at), is_directory);
+  } else {
+    scratch.clear();
+    AppendOutputBytes(scratch, path.substr(relative_at));
+    std::replace(scratch.begin(), scratch.end(), '\\', '/');
+    return excluded->Excludes(scratch, is_directory);
   }
-  return excluded->Excludes(scratch, is_directory);
 }
 
 }  // namespace quickfp
