@@ -51,6 +51,7 @@ TEST(ParseSumLine, ReadsTheHeadOfALineCutShort) {
   EXPECT_EQ(cut->name, "ab");
   EXPECT_FALSE(ParseSumLine("000 0", true, true));
   EXPECT_FALSE(ParseSumLine("000 0  ", true, true));
+  EXPECT_FALSE(ParseSumLine("\\000 0  \\", true, true));
 }
 
 TEST(IsSkippedLine, PassesOverEmptyLinesAndComments) {

@@ -125,7 +125,7 @@ std::optional<SumLine> ParseSumLine(std::string_view line, bool escape,
     return parsed;
   }
   std::optional<std::string> plain = Unescape(name, head_only);
-  if (!plain) return std::nullopt;
+  if (!plain || plain->empty()) return std::nullopt;
   parsed.name = std::move(*plain);
   return parsed;
 }
