@@ -3,7 +3,6 @@
 // and a cut record only where the record was longer.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   quickfp::RecordReader reader(
       [&](char* buffer, std::size_t count, int&) -> std::optional<std::size_t> {
         const std::size_t n = std::min({count, step, stream.size() - at});
-        std::memcpy(buffer, stream.data() + at, n);
+        std::copy_n(stream.data() + at, n, buffer);
         at += n;
         return n;
       },

@@ -14,7 +14,7 @@ for target in command_line trim report sum_line record_reader sum_options; do
   # New inputs go to the work corpus; the committed seeds are only read.
   log=build/fuzz/${target}.log
   status=0
-  build/fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 \
+  build/fuzz/fuzz/${target}_fuzz -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/artifacts/${target}- \
     "$work/$target" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?

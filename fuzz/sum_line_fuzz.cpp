@@ -19,8 +19,8 @@ void CheckRead(std::string_view line, bool escape, bool head_only) {
   if (!escape && parsed->escaped) __builtin_trap();
   if (parsed->name.size() > line.size()) __builtin_trap();
   std::string again;
-  quickfp::AppendSumLine(again, parsed->fingerprint, parsed->size,
-                         parsed->name, escape);
+  quickfp::AppendSumLine(again, parsed->fingerprint, parsed->size, parsed->name,
+                         escape);
   again.pop_back();  // the LF
   const std::optional<quickfp::SumLine> reread =
       quickfp::ParseSumLine(again, escape);

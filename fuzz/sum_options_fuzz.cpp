@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     words.emplace_back(word.begin(), word.end());
     begin = end + 1;
   }
-  const std::vector<quickfp::NativeStringView> args(words.begin(),
-                                                    words.end());
+  const std::vector<quickfp::NativeStringView> args(words.begin(), words.end());
   const quickfp::ParsedOptions parsed = quickfp::ParseSumOptions(args);
   if (!parsed.error.empty()) {
     const std::string& error = parsed.error;

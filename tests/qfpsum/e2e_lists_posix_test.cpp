@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,31 +46,37 @@ class QfpsumListsTest : public testing::Test {
     return RunQuickfp(args, options);
   }
 
-  // Runs `command` with sh in the test's directory, $QFPSUM naming the tool.
+  // Runs `command` with sh in the test's directory, $QFPSUM naming the tool
+  // (without its wrapper).
   RunResult Shell(const std::string& command) {
     RunOptions options;
     options.program = "/bin/sh";
     options.wrapped = false;
     options.working_directory = dir_;
-    std::string tool = QFPSUM_TOOL;
-    for (const std::string& word : ToolWrapper()) tool = word + " " + tool;
-    options.env = {"QFPSUM=" + tool};
+    options.env = {std::string("QFPSUM=") + QFPSUM_TOOL};
     return RunQuickfp({"-c", command}, options);
+  }
+
+  // Runs the tool under strace with `trace_options`.
+  RunResult Traced(std::vector<std::string> trace_options,
+                   const std::vector<std::string>& args) {
+    RunOptions options;
+    options.program = "strace";
+    options.wrapped = false;
+    options.working_directory = dir_;
+    trace_options.insert(trace_options.begin(), "-qq");
+    trace_options.push_back(QFPSUM_TOOL);
+    trace_options.insert(trace_options.end(), args.begin(), args.end());
+    return RunQuickfp(trace_options, options);
   }
 
   // Runs the tool with the `occurrence`-th read of `list` failing with EIO.
   RunResult WithListReadFailing(const std::string& list, int occurrence,
                                 const std::vector<std::string>& args) {
-    RunOptions options;
-    options.program = "strace";
-    options.wrapped = false;
-    options.working_directory = dir_;
-    std::vector<std::string> strace_args = {
-        "-qq", "-o", "/dev/null", "-P", Path(list), "-e", "trace=read", "-e",
-        "inject=read:error=EIO:when=" + std::to_string(occurrence),
-        QFPSUM_TOOL};
-    strace_args.insert(strace_args.end(), args.begin(), args.end());
-    return RunQuickfp(strace_args, options);
+    return Traced(
+        {"-o", "/dev/null", "-P", Path(list), "-e", "trace=read", "-e",
+         "inject=read:error=EIO:when=" + std::to_string(occurrence)},
+        args);
   }
 
   std::string File(const std::string& name, const std::string& bytes) {
@@ -85,9 +92,9 @@ class QfpsumListsTest : public testing::Test {
 TEST_F(QfpsumListsTest, RoundTripsEveryNameThroughACheck) {
   // "data\r" is the file whose CR a check could take for a line end, and
   // "data" the other file it would then check in its place.
-  const std::vector<std::string> names = {"data\r", "data",   "a\rb",
-                                          "new\nline", "back\\slash",
-                                          "\\r", "#hash", " lead"};
+  const std::vector<std::string> names = {"data\r",    "data",        "a\rb",
+                                          "new\nline", "back\\slash", "\\r",
+                                          "#hash",     " lead"};
   for (const std::string& name : names) File(name, "first " + name);
   RunResult saved = Qfpsum(names);
   ASSERT_EQ(saved.status, 0) << saved.err;
@@ -122,13 +129,16 @@ TEST_F(QfpsumListsTest, FailsANameThatCannotBeAPathAndNoOther) {
     std::string err;
   };
   const Case cases[] = {
-      {WithNul("x1", "garbage\nx1\n"), {},
+      {WithNul("x1", "garbage\nx1\n"),
+       {},
        x1,
        "qfpsum: " + WithNul("x1", "garbage") + ": Name holds a NUL byte\n"},
-      {too_long + "\n" + longest + "\nx1", {},
+      {too_long + "\n" + longest + "\nx1",
+       {},
        Qfpsum({longest}).out + x1,
        "qfpsum: " + shown_too_long + ": File name too long\n"},
-      {too_long + '\0' + "x1" + '\0', {"-0"},
+      {too_long + '\0' + "x1" + '\0',
+       {"-0"},
        x1,
        "qfpsum: " + shown_too_long + ": File name too long\n"},
   };
@@ -163,6 +173,18 @@ TEST_F(QfpsumListsTest, FailsANameThatCannotBeAPathAndNoOther) {
                 ": File name too long\n"
                 "qfpsum: WARNING: 2 listed files could not be read\n");
   EXPECT_EQ(checked.status, 1);
+  if (!ToolWrapper().empty() || std::system("command -v strace >/dev/null")) {
+    return;
+  }
+  // No file is opened for the name that cannot be one.
+  File("list", "000 5  " + WithNul("x1", "junk\n"));
+  const RunResult traced = Traced(
+      {"-f", "-o", Path("calls"), "-e", "trace=openat,open"}, {"-c", "list"});
+  EXPECT_EQ(traced.status, 1);
+  std::ifstream calls(dir_ / "calls");
+  const std::string trace{std::istreambuf_iterator<char>(calls), {}};
+  EXPECT_NE(trace.find("\"list\""), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("\"x1\""), std::string::npos) << trace;
 }
 
 TEST_F(QfpsumListsTest, HoldsNoMoreOfANameThanAPath) {
@@ -195,18 +217,17 @@ TEST_F(QfpsumListsTest, ReadsACheckedListAsMd5sumReadsItsOwn) {
   // Empty lines, a lone CR and comments are passed over; blanks before a
   // line are taken; a line of blanks, or a comment after them, is improper.
   File("list", "\n" + line + "\r\n#" + line + "  " + line + "\t\\" + line +
-                   "  #x\n \n \t\n" + line.substr(0, line.size() - 1) +
-                   "\r\n");
+                   "  #x\n \n \t\n" + line.substr(0, line.size() - 1) + "\r\n");
   const RunResult checked = Qfpsum({"-c", "list"});
   EXPECT_EQ(checked.out, "f: OK\nf: OK\nf: OK\nf: OK\n");
-  EXPECT_EQ(checked.err,
-            "qfpsum: WARNING: 3 lines are improperly formatted\n");
+  EXPECT_EQ(checked.err, "qfpsum: WARNING: 3 lines are improperly formatted\n");
   EXPECT_EQ(checked.status, 0);
   // A list of nothing but skipped lines has no line to check.
   File("comments", "# saved\n\n");
   const RunResult none = Qfpsum({"-c", "comments"});
-  EXPECT_EQ(none.err,
-            "qfpsum: comments: no properly formatted fingerprint lines found\n");
+  EXPECT_EQ(
+      none.err,
+      "qfpsum: comments: no properly formatted fingerprint lines found\n");
   EXPECT_EQ(none.status, 1);
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ ReadBytes Stream(const std::string& bytes, std::size_t step, int error = 0) {
       return std::nullopt;
     }
     const std::size_t n = std::min({count, step, bytes.size() - at});
-    std::memcpy(buffer, bytes.data() + at, n);
+    std::copy_n(bytes.data() + at, n, buffer);
     at += n;
     return n;
   };
@@ -82,11 +81,10 @@ TEST(RecordReader, HoldsNoMoreOfARecordThanItsLimit) {
                             std::string(3 * RecordReader::kBufferSize, 'y') +
                             "\n" + std::string(5, 'z');
   for (std::size_t step : {3, 4096, 65536}) {
-    EXPECT_EQ(ReadAll(bytes, step, 5),
-              (std::vector<Record>{{"xxxxx", true},
-                                   {"short", false},
-                                   {"yyyyy", true},
-                                   {"zzzzz", false}}))
+    EXPECT_EQ(ReadAll(bytes, step, 5), (std::vector<Record>{{"xxxxx", true},
+                                                            {"short", false},
+                                                            {"yyyyy", true},
+                                                            {"zzzzz", false}}))
         << step;
   }
   // A record exactly as long as the limit is whole.

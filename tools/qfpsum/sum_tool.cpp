@@ -300,8 +300,8 @@ void FingerprintAll(Run& run) {
   }
 }
 
-// A line of a checked list on its way: its file in the batch, or, with a
-// fault, a name that cannot be a path, reported in its turn.
+// A line of a checked list on its way through the batch: a file, or, with a
+// fault, a name that cannot be a path.
 struct CheckEntry {
   SumLine line;
   std::string fault;  // why the name cannot be a path; "" for a file
@@ -337,16 +337,6 @@ void CheckList(Run& run, NativeStringView list) {
     out.push_back('\n');
     run.out.LineDone();
   };
-  // Reports the names ahead of the next file that cannot be paths.
-  const auto report_faults = [&] {
-    while (!expected.empty() && !expected.front().fault.empty()) {
-      const CheckEntry& entry = expected.front();
-      ++unreadable;
-      Warn(ShownListName(entry.line.name, entry.cut) + ": " + entry.fault);
-      say(entry, "FAILED open or read");
-      expected.pop_front();
-    }
-  };
   FingerprintFiles(
       [&](PathText& path) {
         std::string record;
@@ -365,9 +355,12 @@ void CheckList(Run& run, NativeStringView list) {
           AssignTextOfBytes(path, line->name);
           CheckEntry entry{std::move(*line), NameFault(path, reader.Cut()),
                            reader.Cut()};
-          const bool is_file = entry.fault.empty();
+          // A name that cannot be a path holds its place in the batch as
+          // the empty path, which fails to open at once: its report comes
+          // in its turn, and the lines in flight stay within the batch's.
+          if (!entry.fault.empty()) path.clear();
           expected.push_back(std::move(entry));
-          if (is_file) return true;
+          return true;
         }
         if (error != 0) {
           run.failed = true;
@@ -376,10 +369,13 @@ void CheckList(Run& run, NativeStringView list) {
         return false;
       },
       [&](const PathText& path, const FileResult& result) {
-        report_faults();
         CheckEntry entry = std::move(expected.front());
         expected.pop_front();
-        if (result.status != FileStatus::kOk) {
+        if (!entry.fault.empty()) {
+          ++unreadable;
+          Warn(ShownListName(entry.line.name, entry.cut) + ": " + entry.fault);
+          say(entry, "FAILED open or read");
+        } else if (result.status != FileStatus::kOk) {
           ++unreadable;
           WarnName(path, FailureText(result));
           say(entry, "FAILED open or read");
@@ -392,7 +388,6 @@ void CheckList(Run& run, NativeStringView list) {
         }
       },
       BatchOptions{run.jobs});
-  report_faults();
   if (lines == 0) {
     run.failed = true;
     const std::string shown =
