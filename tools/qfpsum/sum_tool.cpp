@@ -211,7 +211,7 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 
 void Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
-  FingerprintFiles([&](PathText& path) { return source.Next(path); },
+  FingerprintBatch([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
                      PrintResult(run, path, result);
                    },
@@ -337,7 +337,7 @@ void CheckList(Run& run, NativeStringView list) {
     out.push_back('\n');
     run.out.LineDone();
   };
-  FingerprintFiles(
+  FingerprintBatch(
       [&](PathText& path) {
         std::string record;
         int error = 0;
