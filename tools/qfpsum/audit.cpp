@@ -238,7 +238,15 @@ bool ReadSavedList(RecordReader& lines, bool escape, SavedList& list,
                    std::size_t& improper, int& error) {
   std::string record;
   while (lines.Next(record, error)) {
-    const std::optional<SumLine> line = ParseSumLine(record, escape);
+    // A line too long to hold a name that can be a path, no run meets.
+    if (lines.Cut()) {
+      ++improper;
+      continue;
+    }
+    std::string_view text = record;
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (IsSkippedLine(text)) continue;
+    const std::optional<SumLine> line = ParseSumLine(text, escape);
     if (!line) {
       ++improper;
       continue;

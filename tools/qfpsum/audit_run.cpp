@@ -6,18 +6,23 @@
 
 namespace quickfp {
 
-AuditRun::AuditRun(ListInput stream, bool escape, Audit::Sink sink)
+AuditRun::AuditRun(ListInput stream, std::size_t line_limit, bool escape,
+                   Audit::Sink sink)
     : stream_(std::move(stream)),
       sink_(std::move(sink)),
-      thread_([this, escape] { Read(escape); }) {}
+      thread_([this, line_limit, escape] { Read(line_limit, escape); }) {}
 
 AuditRun::~AuditRun() {
   if (thread_.joinable()) thread_.join();
 }
 
-void AuditRun::Read(bool escape) {
+void AuditRun::Read(std::size_t line_limit, bool escape) {
   try {
-    RecordReader reader(stream_, '\n');
+    RecordReader reader(
+        [this](char* buffer, std::size_t count, int& error) {
+          return stream_.Read(buffer, count, error);
+        },
+        '\n', line_limit);
     ReadSavedList(reader, escape, list_, improper_, error_);
   } catch (...) {
     failure_ = std::current_exception();

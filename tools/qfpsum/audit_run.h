@@ -19,10 +19,12 @@ namespace quickfp {
 /// their order. Take and Finish are called on one thread only.
 class AuditRun {
  public:
-  /// Starts reading `stream` (lines as a check reads them, names escaped
-  /// with `escape`); the differences go to `sink`, on the caller's thread.
-  /// Throws std::system_error if no thread can start.
-  AuditRun(ListInput stream, bool escape, Audit::Sink sink);
+  /// Starts reading `stream` (lines as a check reads them, of at most
+  /// `line_limit` bytes, names escaped with `escape`); the differences go
+  /// to `sink`, on the caller's thread. Throws std::system_error if no
+  /// thread can start.
+  AuditRun(ListInput stream, std::size_t line_limit, bool escape,
+           Audit::Sink sink);
   /// Waits for the list's thread.
   ~AuditRun();
   AuditRun(const AuditRun&) = delete;
@@ -49,7 +51,7 @@ class AuditRun {
     std::string fingerprint;
   };
 
-  void Read(bool escape);
+  void Read(std::size_t line_limit, bool escape);
   // Takes the list once it is whole, and the files that waited for it;
   // false while it is not.
   bool Ready(bool wait);
