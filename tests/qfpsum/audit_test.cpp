@@ -46,6 +46,7 @@ std::vector<std::string> Audited(const std::vector<Listed>& listed,
 TEST(SavedListTest, FindsEachNameAndKeepsTheFirstLineOfOne) {
   SavedList list;
   std::vector<std::string> names;
+  names.reserve(100002);
   // Enough names to grow the index and the arena many times, some long.
   for (int i = 0; i < 100000; ++i) {
     names.push_back("dir/" + std::to_string(i) +
@@ -69,8 +70,12 @@ TEST(SavedListTest, FindsEachNameAndKeepsTheFirstLineOfOne) {
 }
 
 TEST(SavedListTest, PackedFingerprintsKeepLeadingZerosApart) {
-  const std::vector<std::string> digits = {"000",  "0000", "001",
-                                           "100",  "1000", "999999999999999999",
+  const std::vector<std::string> digits = {"000",
+                                           "0000",
+                                           "001",
+                                           "100",
+                                           "1000",
+                                           "999999999999999999",
                                            "099999999999999999"};
   for (std::size_t a = 0; a < digits.size(); ++a) {
     for (std::size_t b = a + 1; b < digits.size(); ++b) {
@@ -89,8 +94,10 @@ TEST(AuditTest, ReportsEachKindOfDifference) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"the same", {{"a", "111", 1}, {"b", "222", 2}},
-       {{"a", "111", 1}, {"b", "222", 2}}, {}},
+      {"the same",
+       {{"a", "111", 1}, {"b", "222", 2}},
+       {{"a", "111", 1}, {"b", "222", 2}},
+       {}},
       {"another fingerprint, another size, a leading zero",
        {{"a", "111", 1}, {"b", "222", 2}, {"c", "333", 3}},
        {{"a", "112", 1}, {"b", "222", 3}, {"c", "0333", 3}},
@@ -107,8 +114,10 @@ TEST(AuditTest, ReportsEachKindOfDifference) {
        {{"a", "555", 5}},
        {{"copy", "555", 5}, {"a", "555", 5}},
        {"new copy"}},
-      {"the same size alone is no move", {{"old", "555", 5}},
-       {{"new", "556", 5}}, {"new new", "missing old"}},
+      {"the same size alone is no move",
+       {{"old", "555", 5}},
+       {{"new", "556", 5}},
+       {"new new", "missing old"}},
       {"twins move from the listed names in the list's order",
        {{"q", "000", 0}, {"p", "000", 0}, {"r", "000", 0}},
        {{"m2", "000", 0}, {"m1", "000", 0}},
@@ -121,7 +130,8 @@ TEST(AuditTest, ReportsEachKindOfDifference) {
       {"an empty run", {{"a", "111", 1}}, {}, {"missing a"}},
       {"the first line of a name counts",
        {{"a", "111", 1}, {"a", "222", 2}},
-       {{"a", "111", 1}}, {}},
+       {{"a", "111", 1}},
+       {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Audited(c.listed, c.run), c.lines) << c.what;
@@ -160,15 +170,24 @@ TEST(AuditLineTest, WritesAWordAndTheNameEscapedAsSumLinesAre) {
       {{AuditChange::kChanged, "a b", {}}, true, '\n', "changed  a b\n"},
       {{AuditChange::kNew, "n", {}}, true, '\n', "new  n\n"},
       {{AuditChange::kMissing, "gone", {}}, true, '\n', "missing  gone\n"},
-      {{AuditChange::kMoved, "to", "from"}, true, '\n', "moved  to\nfrom  from\n"},
+      {{AuditChange::kMoved, "to", "from"},
+       true,
+       '\n',
+       "moved  to\nfrom  from\n"},
       {{AuditChange::kNew, "new\nline", {}}, true, '\n', "\\new  new\\nline\n"},
-      {{AuditChange::kMoved, "back\\slash", "plain"}, true, '\n',
+      {{AuditChange::kMoved, "back\\slash", "plain"},
+       true,
+       '\n',
        "\\moved  back\\\\slash\nfrom  plain\n"},
-      {{AuditChange::kMoved, "plain", "new\nline"}, true, '\n',
+      {{AuditChange::kMoved, "plain", "new\nline"},
+       true,
+       '\n',
        "moved  plain\n\\from  new\\nline\n"},
-      {{AuditChange::kNew, "back\\slash", {}}, false, '\n', "new  back\\slash\n"},
-      {{AuditChange::kMoved, "a\nb", "c"}, false, '\0',
-       "moved  a\nb|from  c|"},
+      {{AuditChange::kNew, "back\\slash", {}},
+       false,
+       '\n',
+       "new  back\\slash\n"},
+      {{AuditChange::kMoved, "a\nb", "c"}, false, '\0', "moved  a\nb|from  c|"},
   };
   for (const Case& c : cases) {
     std::string out = "before\n";

@@ -27,7 +27,8 @@ using testing_support::StdoutTo;
 class FeaturesTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qfpsum-features-XXXXXX");
+    std::string pattern =
+        (fs::temp_directory_path() / "qfpsum-features-XXXXXX");
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
@@ -50,7 +51,6 @@ class FeaturesTest : public testing::Test {
   }
 
  protected:
-
   // Runs qfpsum in the test's folder, so that names are short.
   RunResult Qfpsum(const std::vector<std::string>& args,
                    RunOptions options = {}) {
@@ -150,7 +150,8 @@ TEST_F(FeaturesTest, AuditGivesTheSameLinesForEveryJobCountAndSource) {
   File("list", saved.out);
   File("names", Names(saved.out));
   for (int i = 0; i < 600; i += 7) {
-    const std::string name = "d/" + std::to_string(i % 9) + "/" + std::to_string(i);
+    const std::string name =
+        "d/" + std::to_string(i % 9) + "/" + std::to_string(i);
     if (i % 3 == 0) fs::remove(dir_ / name);
     if (i % 3 == 1) File(name, "changed " + std::to_string(i));
     if (i % 3 == 2) fs::rename(dir_ / name, dir_ / (name + "-moved"));
@@ -181,19 +182,28 @@ TEST_F(FeaturesTest, AuditTroubleIsStatusTwo) {
   };
   fs::create_symlink("nowhere", dir_ / "d/broken");
   const std::vector<Case> cases = {
-      {"no list", {"--audit=absent", "-r", "d"}, "",
+      {"no list",
+       {"--audit=absent", "-r", "d"},
+       "",
        "qfpsum: absent: No such file or directory\n"},
-      {"a folder for a list", {"--audit=d", "-r", "d"}, "",
+      {"a folder for a list",
+       {"--audit=d", "-r", "d"},
+       "",
        "qfpsum: d: Is a directory\n"},
       {"a file that cannot be read",
-       {"--audit=list", "-r", "d"}, "",
+       {"--audit=list", "-r", "d"},
+       "",
        "qfpsum: d/broken: No such file or directory\n"
        "qfpsum: list: 4 files, 4 unchanged, 0 changed, 0 new, 0 moved, 0 "
        "missing\n"},
-      {"with --check", {"--audit=list", "-c", "list"}, "",
+      {"with --check",
+       {"--audit=list", "-c", "list"},
+       "",
        "qfpsum: --audit cannot be used with --check\n"
        "Try 'qfpsum --help' for more information.\n"},
-      {"no list named", {"-r", "d", "--audit"}, "",
+      {"no list named",
+       {"-r", "d", "--audit"},
+       "",
        "qfpsum: option '--audit' requires an argument\n"
        "Try 'qfpsum --help' for more information.\n"},
   };
@@ -221,10 +231,10 @@ TEST_F(FeaturesTest, AuditHoldsAMillionEntriesWithin128MiB) {
   if (!testing_support::ToolWrapper().empty()) {
     GTEST_SKIP() << "a wrapper's memory is not the tool's";
   }
-  constexpr int kEntries = 1000000;
+  constexpr int entries = 1000000;
   {
     std::ofstream list(dir_ / "list", std::ios::binary);
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entries; ++i) {
       list << "123456789012345 " << i << "  data/folder-" << i % 1000
            << "/file-number-" << i << ".dat\n";
     }
@@ -237,10 +247,10 @@ TEST_F(FeaturesTest, AuditHoldsAMillionEntriesWithin128MiB) {
   to_file.deadline = 40s;
   const RunResult audit = Qfpsum({"-r", "--audit=list", "data"}, to_file);
   ASSERT_EQ(audit.status, 1) << audit.err;
-  EXPECT_EQ(std::count(audit.out.begin(), audit.out.end(), '\n'), kEntries);
-  EXPECT_TRUE(audit.out.starts_with(
-      "missing  data/folder-0/file-number-0.dat\n"
-      "missing  data/folder-1/file-number-1.dat\n"));
+  EXPECT_EQ(std::count(audit.out.begin(), audit.out.end(), '\n'), entries);
+  EXPECT_TRUE(
+      audit.out.starts_with("missing  data/folder-0/file-number-0.dat\n"
+                            "missing  data/folder-1/file-number-1.dat\n"));
   // The largest resident size of any child this test waited for: the run.
   rusage usage{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
@@ -260,8 +270,9 @@ TEST_F(FeaturesTest, ExcludeLeavesOutWhatAPatternMatches) {
     std::string names;
   };
   const std::vector<Case> cases = {
-      {{}, "d/.git/config\nd/a.c\nd/a.o\nd/build/out\nd/keep/build\n"
-           "d/sub/deep/x.tmp\nd/sub/top\nd/sub/x.o\nd/sub/x.tmp\nd/top\n"},
+      {{},
+       "d/.git/config\nd/a.c\nd/a.o\nd/build/out\nd/keep/build\n"
+       "d/sub/deep/x.tmp\nd/sub/top\nd/sub/x.o\nd/sub/x.tmp\nd/top\n"},
       // On the last component, files and folders alike, at any depth.
       {{"*.o", ".git"},
        "d/a.c\nd/build/out\nd/keep/build\nd/sub/deep/x.tmp\nd/sub/top\n"
@@ -294,7 +305,8 @@ TEST_F(FeaturesTest, ExcludeMatchesOperandsButNeverTheFolderWalked) {
   File("b.c", "22");
   File("d/x.o", "333");
   EXPECT_EQ(Names(Qfpsum({"--exclude=*.o", "a.o", "b.c"}).out), "b.c\n");
-  EXPECT_EQ(Names(Qfpsum({"--exclude=.*", "-r", "."}).out), "./a.o\n./b.c\n./d/x.o\n");
+  EXPECT_EQ(Names(Qfpsum({"--exclude=.*", "-r", "."}).out),
+            "./a.o\n./b.c\n./d/x.o\n");
   EXPECT_EQ(Names(Qfpsum({"--exclude=d", "-r", "d", "b.c"}).out), "b.c\n");
 }
 
@@ -304,8 +316,9 @@ TEST_F(FeaturesTest, NeverListsTheFileItsOutputGoesTo) {
   to_file.stdout_to = StdoutTo::kFile;
   to_file.stdout_file = "d/sums.qfp";
   File("d/sums.qfp", "");
-  ASSERT_EQ(::link((dir_ / "d/sums.qfp").c_str(),
-                   (dir_ / "d/sub/hard-link").c_str()), 0);
+  ASSERT_EQ(
+      ::link((dir_ / "d/sums.qfp").c_str(), (dir_ / "d/sub/hard-link").c_str()),
+      0);
   fs::create_symlink("../sums.qfp", dir_ / "d/sub/soft-link");
   const std::string all = "d/a\nd/b\nd/c\nd/sub/e\n";
   for (const char* jobs : {"-j1", "-j4"}) {
@@ -324,7 +337,8 @@ TEST_F(FeaturesTest, NeverListsTheFileItsOutputGoesTo) {
   EXPECT_EQ(audit.status, 0) << audit.err;
 }
 
-// --- -L and -x -------------------------------------------------------------------
+// --- -L and -x
+// -------------------------------------------------------------------
 
 TEST_F(FeaturesTest, FollowWalksLinksToFoldersAndReportsEachLoopOnce) {
   Tree();
@@ -366,10 +380,13 @@ TEST_F(FeaturesTest, OneFileSystemStaysOnTheFoldersOwn) {
   EXPECT_EQ(long_form.out, one.out);
 }
 
-// --- --progress -------------------------------------------------------------------
+// --- --progress
+// -------------------------------------------------------------------
 
 TEST_F(FeaturesTest, ProgressIsRedrawnInPlaceOnATerminalOnly) {
-  for (int i = 0; i < 200; ++i) File("d/" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < 200; ++i) {
+    File("d/" + std::to_string(i), std::to_string(i));
+  }
   RunOptions terminal;
   terminal.stderr_terminal = true;
   const RunResult plain = Qfpsum({"-r", "d"});
@@ -393,7 +410,8 @@ TEST_F(FeaturesTest, ProgressKnowsTheTotalOfAListAndMakesWayForMessages) {
   File("names", "a\nabsent\nc\n");
   RunOptions terminal;
   terminal.stderr_terminal = true;
-  const RunResult result = Qfpsum({"--files-from=names", "--progress"}, terminal);
+  const RunResult result =
+      Qfpsum({"--files-from=names", "--progress"}, terminal);
   EXPECT_EQ(Names(result.out), "a\nc\n");
   EXPECT_EQ(result.status, 1);
   // The first file draws the line, with the list's total; the failure

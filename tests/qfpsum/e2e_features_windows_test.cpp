@@ -130,7 +130,8 @@ TEST_F(FeaturesWindowsTest, AuditsATreeAgainstItsSavedList) {
   const RunResult same = Qfpsum(L"-r --audit=list d");
   EXPECT_EQ(same.out, "");
   EXPECT_EQ(same.status, 0) << same.err;
-  ASSERT_TRUE(::MoveFileW(Path(L"d\\a.txt").c_str(), Path(L"d\\z.txt").c_str()));
+  ASSERT_TRUE(
+      ::MoveFileW(Path(L"d\\a.txt").c_str(), Path(L"d\\z.txt").c_str()));
   made_.push_back(Path(L"d\\z.txt"));
   File(L"d\\b.txt", "now other bytes");
   ASSERT_TRUE(::DeleteFileW(Path(L"d\\c.log").c_str()));
@@ -156,9 +157,9 @@ TEST_F(FeaturesWindowsTest, ExcludesWithEitherSeparator) {
   };
   const Case cases[] = {
       {L"-r --exclude=*.txt d", "d\\c.log\n"},
-      {L"-r --exclude=sub\\*.txt --exclude=c* d",
-       "d\\a.txt\nd\\b.txt\n"},
-      {L"-r --exclude=sub/ --exclude=?.txt d", "d\\c.log\nd\\caf\xC3\xA9.txt\n"},
+      {L"-r --exclude=sub\\*.txt --exclude=c* d", "d\\a.txt\nd\\b.txt\n"},
+      {L"-r --exclude=sub/ --exclude=?.txt d",
+       "d\\c.log\nd\\caf\xC3\xA9.txt\n"},
       {L"-r --exclude=caf\u00E9.* --exclude=sub d",
        "d\\a.txt\nd\\b.txt\nd\\c.log\n"},
   };
@@ -176,8 +177,9 @@ TEST_F(FeaturesWindowsTest, NeverListsItsOwnOutputNorShowsProgressOnAPipe) {
   to_file.stdout_file = Path(L"d\\sums.qfp");
   made_.push_back(to_file.stdout_file);
   const RunResult walk = Qfpsum(L"-r --progress d", to_file);
-  EXPECT_EQ(Names(walk.out),
-            "d\\a.txt\nd\\b.txt\nd\\c.log\nd\\caf\xC3\xA9.txt\nd\\sub\\x.txt\n");
+  EXPECT_EQ(
+      Names(walk.out),
+      "d\\a.txt\nd\\b.txt\nd\\c.log\nd\\caf\xC3\xA9.txt\nd\\sub\\x.txt\n");
   EXPECT_EQ(walk.err, "");
   EXPECT_EQ(walk.status, 0);
   EXPECT_NE(Qfpsum(L"-r d").out.find("d\\sums.qfp"), std::string::npos);

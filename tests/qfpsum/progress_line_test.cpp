@@ -19,9 +19,11 @@ TEST(ProgressTextTest, ShowsTheFilesLeftAndTheTimeOnlyWithATotal) {
   const Case cases[] = {
       {0, 0, seconds(0), "0 files, 0 files/s"},
       {1200, 0, seconds(3), "1200 files, 400 files/s"},
-      {1200, 2000, seconds(3), "1200 files, 400 files/s, 800 left, 0:00:02 left"},
+      {1200, 2000, seconds(3),
+       "1200 files, 400 files/s, 800 left, 0:00:02 left"},
       {0, 2000, seconds(0), "0 files, 0 files/s, 2000 left"},
-      {10, 3610 * 10 + 10, seconds(1), "10 files, 10 files/s, 36100 left, 1:00:10 left"},
+      {10, 3610 * 10 + 10, seconds(1),
+       "10 files, 10 files/s, 36100 left, 1:00:10 left"},
       {5, 3, seconds(1), "5 files, 5 files/s, 0 left, 0:00:00 left"},
       {1, 0, milliseconds(250), "1 files, 4 files/s"},
   };

@@ -152,7 +152,7 @@ RunResult RunCommandLine(const std::wstring& command_line,
       // Wine's drive Z: is the Unix root, with Linux's /dev/full.
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
       opened_out = ::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, 0, &inherit,
-                                OPEN_EXISTING, 0, nullptr);
+                                 OPEN_EXISTING, 0, nullptr);
       if (opened_out == INVALID_HANDLE_VALUE) {
         return RunResult{"", "", kNotStarted};
       }
@@ -162,8 +162,8 @@ RunResult RunCommandLine(const std::wstring& command_line,
     case StdoutTo::kFile: {
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
       opened_out = ::CreateFileW(options.stdout_file.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                CREATE_ALWAYS, 0, nullptr);
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
       if (opened_out == INVALID_HANDLE_VALUE) {
         return RunResult{"", "", kNotStarted};
       }

@@ -32,7 +32,9 @@ std::uint32_t IndexIn(std::uint64_t slot) {
 
 std::uint64_t SavedList::PackFingerprint(std::string_view digits) {
   std::uint64_t value = 0;
-  for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+  for (const char c : digits) {
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
   return value | (std::uint64_t{digits.size() - 3} << 60);
 }
 
@@ -40,8 +42,7 @@ std::uint64_t& SavedList::Slot(std::string_view name, std::uint32_t hash) {
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     std::uint64_t& slot = slots_[at];
-    if (slot == 0 ||
-        ((slot >> 32) == hash && Name(IndexIn(slot)) == name)) {
+    if (slot == 0 || ((slot >> 32) == hash && Name(IndexIn(slot)) == name)) {
       return slot;
     }
   }
@@ -87,7 +88,8 @@ bool SavedList::Add(std::string_view name, std::string_view fingerprint,
   }
   *at++ = static_cast<char>(length);
   std::memcpy(at, name.data(), name.size());
-  block_used_ = static_cast<std::size_t>(at - blocks_.back().get()) + name.size();
+  block_used_ =
+      static_cast<std::size_t>(at - blocks_.back().get()) + name.size();
   entries_.push_back(entry);
   slot = (std::uint64_t{hash} << 32) | entries_.size();
   return true;
@@ -149,18 +151,19 @@ void Audit::Finish() {
   // The listed names the run did not meet, by fingerprint and size, then
   // by their place in the list: a new name takes the first unclaimed one.
   std::vector<std::uint32_t> unmet;
-  const bool any_new = std::any_of(held_.begin(), held_.end(), [](const Held& h) {
-    return h.change == AuditChange::kNew;
-  });
+  const bool any_new =
+      std::any_of(held_.begin(), held_.end(),
+                  [](const Held& h) { return h.change == AuditChange::kNew; });
   if (any_new) {
     for (std::uint32_t i = 0; i < states_.size(); ++i) {
       if (states_[i] == kUnmet) unmet.push_back(i);
     }
-    std::sort(unmet.begin(), unmet.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const auto key_a = std::pair(list_.Fingerprint(a), list_.Size(a));
-      const auto key_b = std::pair(list_.Fingerprint(b), list_.Size(b));
-      return key_a != key_b ? key_a < key_b : a < b;
-    });
+    std::sort(
+        unmet.begin(), unmet.end(), [&](std::uint32_t a, std::uint32_t b) {
+          const auto key_a = std::pair(list_.Fingerprint(a), list_.Size(a));
+          const auto key_b = std::pair(list_.Fingerprint(b), list_.Size(b));
+          return key_a != key_b ? key_a < key_b : a < b;
+        });
   }
   // The first of a run of equal keys holds where its unclaimed ones start.
   std::vector<std::uint32_t> next_free(unmet.size());
@@ -180,9 +183,8 @@ void Audit::Finish() {
     const auto group = static_cast<std::size_t>(first - unmet.begin());
     if (group < unmet.size()) {
       const std::uint32_t free = next_free[group];
-      if (free < unmet.size() &&
-          std::pair(list_.Fingerprint(unmet[free]), list_.Size(unmet[free])) ==
-              key) {
+      if (free < unmet.size() && std::pair(list_.Fingerprint(unmet[free]),
+                                           list_.Size(unmet[free])) == key) {
         states_[unmet[free]] = kClaimed;
         next_free[group] = free + 1;
         ++counts_.moved;
@@ -218,8 +220,8 @@ void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
 }
 
 std::string AuditSummary(std::string_view list, const AuditCounts& counts) {
-  const std::size_t files = counts.unchanged + counts.changed + counts.added +
-                            counts.moved;
+  const std::size_t files =
+      counts.unchanged + counts.changed + counts.added + counts.moved;
   std::string text(list);
   const auto add = [&](std::size_t count, std::string_view what) {
     text.append(text.size() == list.size() ? ": " : ", ");

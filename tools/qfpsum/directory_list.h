@@ -13,8 +13,8 @@ namespace quickfp {
 
 /// One entry a walk takes from a directory.
 struct DirectoryEntry {
-  NativeString name;  ///< the name within the directory
-  bool is_directory;  ///< walked into, not fingerprinted
+  NativeString name;        ///< the name within the directory
+  bool is_directory;        ///< walked into, not fingerprinted
   std::uint64_t inode = 0;  ///< the directory's number for it; 0 for none
 };
 

@@ -131,13 +131,13 @@ std::string_view Trimmed(std::string_view text) {
 
 bool MatchesPattern(std::string_view pattern, std::string_view text,
                     bool escape) {
-  constexpr std::size_t kNone = std::string_view::npos;
+  constexpr std::size_t none = std::string_view::npos;
   std::size_t p = 0;
   std::size_t t = 0;
   // Where the last '*' was, and where in `text` it now ends: a mismatch
   // lets it take one character more. One is enough: '*' never takes a
   // '/', and the components between them are matched in turn.
-  std::size_t star_p = kNone;
+  std::size_t star_p = none;
   std::size_t star_t = 0;
   for (;;) {
     if (p < pattern.size()) {
@@ -158,8 +158,9 @@ bool MatchesPattern(std::string_view pattern, std::string_view text,
         } else {
           bool matched = false;
           const std::size_t bracket =
-              pattern[p] == '[' ? MatchBracket(pattern, p, c.code, escape, matched)
-                                : 0;
+              pattern[p] == '['
+                  ? MatchBracket(pattern, p, c.code, escape, matched)
+                  : 0;
           if (bracket != 0) {
             if (matched) {
               p += bracket;
@@ -181,7 +182,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view text,
     } else if (t == text.size()) {
       return true;
     }
-    if (star_p == kNone || star_t == text.size()) return false;
+    if (star_p == none || star_t == text.size()) return false;
     const Char taken = CharAt(text, star_t);
     if (taken.code == '/') return false;
     star_t += taken.length;
@@ -217,14 +218,13 @@ void ExcludePatterns::Add(std::string_view pattern, bool escape) {
   }
   const bool directories_only = !text.empty() && text.back() == '/';
   const std::string_view trimmed = Trimmed(text);
-  const bool whole_path =
-      trimmed.find('/') != std::string_view::npos ||
-      (!text.empty() && text.front() == '/');
+  const bool whole_path = trimmed.find('/') != std::string_view::npos ||
+                          (!text.empty() && text.front() == '/');
   Form form = Form::kShell;
   std::string_view plain;
   const auto plain_part = [&](std::string_view part) {
-    return IsPlain(part) || (!escape && part.find_first_of("*?[") ==
-                                            std::string_view::npos);
+    return IsPlain(part) ||
+           (!escape && part.find_first_of("*?[") == std::string_view::npos);
   };
   if (plain_part(trimmed)) {
     form = Form::kPlain, plain = trimmed;

@@ -1,6 +1,8 @@
 // The progress of a long run, as one line redrawn in place on a terminal.
 #include "progress_line.h"
 
+#include <cmath>
+
 namespace quickfp {
 
 namespace {
@@ -28,7 +30,7 @@ std::string ProgressText(std::uint64_t done, std::uint64_t total,
     if (rate > 0) {
       text += ", " +
               Clock(static_cast<std::uint64_t>(
-                  static_cast<double>(left) / rate + 0.5)) +
+                  std::llround(static_cast<double>(left) / rate))) +
               " left";
     }
   }

@@ -67,12 +67,9 @@ struct ShortOption {
 };
 
 constexpr ShortOption kShortOptions[] = {
-    {'r', Option::kRecursive, false},
-    {'0', Option::kNull, false},
-    {'c', Option::kCheck, false},
-    {'j', Option::kJobs, true},
-    {'x', Option::kOneFileSystem, false},
-    {'L', Option::kFollow, false},
+    {'r', Option::kRecursive, false},     {'0', Option::kNull, false},
+    {'c', Option::kCheck, false},         {'j', Option::kJobs, true},
+    {'x', Option::kOneFileSystem, false}, {'L', Option::kFollow, false},
 };
 
 // Applies `option` with `value`; returns an error message or "".

@@ -133,17 +133,20 @@ class SumOutput {
 };
 
 struct Run {
+  Run(const SumOptions& asked, unsigned threads)
+      : options(asked), jobs(threads), progress(asked.progress) {}
+
   SumOptions options;
   unsigned jobs;  // the threads of a batch, resolved from -j
   SumOutput out;
   bool failed = false;
   bool escape = NamesNeedEscapes();
   std::string name_bytes;  // a line's name, kept so that it is not made anew
-  ProgressMeter progress{false};
+  ProgressMeter progress;
   std::optional<AuditRun> audit;  // with --audit
-  ExcludePatterns excluded;    // --exclude
-  OwnFiles own_files;          // never listed
-  WalkRules rules;             // of each walk
+  ExcludePatterns excluded;       // --exclude
+  OwnFiles own_files;             // never listed
+  WalkRules rules;                // of each walk
 };
 
 // True when the operand `name` is left out: one of the run's own files, or
@@ -203,7 +206,19 @@ class NameSource {
 
   NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
 
+  // The next name, counted for the progress line.
   bool Next(NativeString& path) {
+    const bool more = NextName(path);
+    if (more) {
+      run_.progress.NameGiven();
+    } else {
+      run_.progress.ListingDone();
+    }
+    return more;
+  }
+
+ private:
+  bool NextName(NativeString& path) {
     for (;;) {
       if (walk_ && walk_->Next(path)) return true;
       walk_.reset();
@@ -231,7 +246,6 @@ class NameSource {
     }
   }
 
- private:
   void Failed(NativeStringView directory, std::error_code error) {
     run_.failed = true;
     WarnName(directory, error.message());
@@ -263,14 +277,7 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 
 void Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
-  FingerprintBatch([&](PathText& path) {
-                     if (!source.Next(path)) {
-                       run.progress.ListingDone();
-                       return false;
-                     }
-                     run.progress.NameGiven();
-                     return true;
-                   },
+  FingerprintBatch([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
                      PrintResult(run, path, result);
                    },
@@ -587,8 +594,7 @@ int RunSum(const std::vector<NativeStringView>& args) {
     return UsageError(conflict);
   }
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Run run{options,         jobs, {}, false, NamesNeedEscapes(), {},
-          ProgressMeter(options.progress), std::nullopt, {}, {}, {}};
+  Run run(options, jobs);
   SumOptions expanded = options;
   expanded.files = ExpandOperands(
       options.files, [&run](NativeStringView operand, std::error_code error) {
@@ -605,7 +611,9 @@ int RunSum(const std::vector<NativeStringView>& args) {
     if (options.check) {
       std::vector<NativeString> lists = run.options.files;
       if (lists.empty()) lists.push_back(ToNative("-"));
-      if (run.progress.active()) run.progress.SetTotal(CountRecords(lists, '\n'));
+      if (run.progress.active()) {
+        run.progress.SetTotal(CountRecords(lists, '\n'));
+      }
       for (const NativeString& list : lists) CheckList(run, list);
     } else {
       FingerprintAll(run);

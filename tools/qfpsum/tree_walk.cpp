@@ -81,7 +81,8 @@ bool TreeWalk::Next(NativeString& file) {
     if (rules_ != nullptr &&
         (rules_->Excludes(file, root_length_, entry.is_directory, scratch_) ||
          (!entry.is_directory && rules_->own_files != nullptr &&
-          rules_->own_files->Holds(-1, file, top.prefix.size(), entry.inode)))) {
+          rules_->own_files->Holds(-1, file, top.prefix.size(),
+                                   entry.inode)))) {
       continue;
     }
     if (entry.is_directory) {

@@ -22,8 +22,8 @@ class WalkCategory : public std::error_category {
 }  // namespace
 
 std::error_code LoopError() {
-  static const WalkCategory category;
-  return {1, category};
+  static const WalkCategory kCategory;
+  return {1, kCategory};
 }
 
 bool WalkRules::Excludes(NativeStringView path, std::size_t relative_at,

@@ -26,9 +26,9 @@ std::error_code Expand(const std::wstring& pattern, std::wstring_view directory,
                        std::vector<NativeString>& names) {
   std::wstring storage;
   WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileExW(LongPath(pattern.c_str(), storage),
-                                   FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE find = ::FindFirstFileExW(
+      LongPath(pattern.c_str(), storage), FindExInfoBasic, &data,
+      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     return {static_cast<int>(::GetLastError()), std::system_category()};
   }
