@@ -19,6 +19,21 @@ class WalkCategory : public std::error_category {
   }
 };
 
+// Where a path's bytes are its text, with '/' between its components, the
+// patterns take it as it is; else its UTF-8, its separators made '/'.
+template <typename View>
+bool ExcludesPath(const ExcludePatterns& patterns, View relative,
+                  bool is_directory, std::string& scratch) {
+  if constexpr (std::is_same_v<View, std::string_view>) {
+    return patterns.Excludes(relative, is_directory);
+  } else {
+    scratch.clear();
+    AppendOutputBytes(scratch, relative);
+    std::replace(scratch.begin(), scratch.end(), '\\', '/');
+    return patterns.Excludes(scratch, is_directory);
+  }
+}
+
 }  // namespace
 
 std::error_code LoopError() {
@@ -29,16 +44,8 @@ std::error_code LoopError() {
 bool WalkRules::Excludes(NativeStringView path, std::size_t relative_at,
                          bool is_directory, std::string& scratch) const {
   if (excluded == nullptr || excluded->empty()) return false;
-  if constexpr (std::is_same_v<NativeStringView, std::string_view>) {
-    // The path's bytes are its text, with '/' between its components.
-    (void)scratch;
-    return excluded->Excludes(path.substr(relative_at), is_directory);
-  } else {
-    scratch.clear();
-    AppendOutputBytes(scratch, path.substr(relative_at));
-    std::replace(scratch.begin(), scratch.end(), '\\', '/');
-    return excluded->Excludes(scratch, is_directory);
-  }
+  return ExcludesPath(*excluded, path.substr(relative_at), is_directory,
+                      scratch);
 }
 
 }  // namespace quickfp
