@@ -43,9 +43,9 @@ TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
   const ParsedOptions check = Parse(
       {"-cwz", "--ignore-missing", "--strict", "--warn", "--zero", "--status"});
   ASSERT_EQ(check.error, "");
-  EXPECT_TRUE(check.options.check && check.options.warn &&
-              check.options.zero && check.options.ignore_missing &&
-              check.options.strict && check.options.status_only);
+  EXPECT_TRUE(check.options.check && check.options.warn && check.options.zero &&
+              check.options.ignore_missing && check.options.strict &&
+              check.options.status_only);
   EXPECT_TRUE(Parse({"-w"}).options.warn);
   EXPECT_TRUE(Parse({"-z"}).options.zero);
 }

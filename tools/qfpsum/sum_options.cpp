@@ -73,9 +73,10 @@ constexpr OptionSpec kOptions[] = {
 const OptionSpec* FindLong(NativeStringView name,
                            std::vector<const OptionSpec*>& ambiguous) {
   for (const OptionSpec& option : kOptions) {
-    if (EqualsAscii(name, option.name)) return &option;
-  }
-  for (const OptionSpec& option : kOptions) {
+    if (EqualsAscii(name, option.name)) {
+      ambiguous.clear();  // a whole name is never ambiguous
+      return &option;
+    }
     if (name.size() < option.name.size() &&
         EqualsAscii(name, option.name.substr(0, name.size()))) {
       ambiguous.push_back(&option);
