@@ -64,6 +64,7 @@ class QfpsumListsTest : public testing::Test {
     options.program = "strace";
     options.wrapped = false;
     options.working_directory = dir_;
+    options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check traced
     trace_options.insert(trace_options.begin(), "-qq");
     trace_options.push_back(QFPSUM_TOOL);
     trace_options.insert(trace_options.end(), args.begin(), args.end());
@@ -188,7 +189,9 @@ TEST_F(QfpsumListsTest, FailsANameThatCannotBeAPathAndNoOther) {
 }
 
 TEST_F(QfpsumListsTest, HoldsNoMoreOfANameThanAPath) {
-  if (!ToolWrapper().empty()) GTEST_SKIP() << "the wrapper needs the memory";
+  if (!ToolWrapper().empty() || QUICKFP_TOOL_INSTRUMENTED != 0) {
+    GTEST_SKIP() << "a wrapper or the sanitizers need the memory";
+  }
   // 100 MB names, in a run allowed far less memory than one of them: each
   // is an error for that name, and the names after it are read.
   File("x1", "x1's bytes");
