@@ -141,6 +141,19 @@ TEST_F(FeaturesTest, AuditSummarizesOnStandardError) {
   EXPECT_EQ(audit.status, 1);
 }
 
+TEST_F(FeaturesTest, AuditWithZeroReadsAndWritesLinesEndedByNul) {
+  Tree();
+  File("d/new\nline", "a name with a newline");
+  File("list0", Qfpsum({"-z", "-r", "d"}).out);
+  File("d/b", std::string(22, 'B'));
+  fs::rename(dir_ / "d/new\nline", dir_ / "d/moved\\name");
+  const RunResult audit = Qfpsum({"-z", "-r", "--audit=list0", "d"});
+  EXPECT_EQ(audit.out, std::string("changed  d/b\0moved  d/moved\\name\0"
+                                   "from  d/new\nline\0",
+                                   50));
+  EXPECT_EQ(audit.status, 1) << audit.err;
+}
+
 TEST_F(FeaturesTest, AuditGivesTheSameLinesForEveryJobCountAndSource) {
   for (int i = 0; i < 600; ++i) {
     File("d/" + std::to_string(i % 9) + "/" + std::to_string(i),

@@ -236,7 +236,7 @@ std::string AuditSummary(std::string_view list, const AuditCounts& counts) {
   return text;
 }
 
-bool ReadSavedList(RecordReader& lines, bool escape, SavedList& list,
+bool ReadSavedList(RecordReader& lines, bool escape, bool zero, SavedList& list,
                    std::size_t& improper, int& error) {
   std::string record;
   while (lines.Next(record, error)) {
@@ -246,7 +246,7 @@ bool ReadSavedList(RecordReader& lines, bool escape, SavedList& list,
       continue;
     }
     std::string_view text = record;
-    if (text.ends_with('\r')) text.remove_suffix(1);
+    if (!zero && text.ends_with('\r')) text.remove_suffix(1);
     if (IsSkippedLine(text)) continue;
     const std::optional<SumLine> line = ParseSumLine(text, escape);
     if (!line) {

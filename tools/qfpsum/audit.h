@@ -152,11 +152,12 @@ std::string AuditSummary(std::string_view list, const AuditCounts& counts);
 
 class RecordReader;
 
-/// Reads a saved list from `lines`, as a check reads it (CR LF line ends,
-/// empty lines and those that start with '#' passed over), into `list`;
-/// counts in `improper` the lines of another form and those cut short.
-/// False when a read failed (with the OS's code in `error`).
-bool ReadSavedList(RecordReader& lines, bool escape, SavedList& list,
+/// Reads a saved list from `lines`, as a check reads it (CR LF line ends
+/// unless `zero`, for lines that end in NUL; empty lines and those that
+/// start with '#' passed over), into `list`; counts in `improper` the lines
+/// of another form and those cut short. False when a read failed (with the
+/// OS's code in `error`).
+bool ReadSavedList(RecordReader& lines, bool escape, bool zero, SavedList& list,
                    std::size_t& improper, int& error);
 
 }  // namespace quickfp

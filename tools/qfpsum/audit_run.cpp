@@ -7,23 +7,25 @@
 namespace quickfp {
 
 AuditRun::AuditRun(ListInput stream, std::size_t line_limit, bool escape,
-                   Audit::Sink sink)
+                   bool zero, Audit::Sink sink)
     : stream_(std::move(stream)),
       sink_(std::move(sink)),
-      thread_([this, line_limit, escape] { Read(line_limit, escape); }) {}
+      thread_([this, line_limit, escape, zero] {
+        Read(line_limit, escape, zero);
+      }) {}
 
 AuditRun::~AuditRun() {
   if (thread_.joinable()) thread_.join();
 }
 
-void AuditRun::Read(std::size_t line_limit, bool escape) {
+void AuditRun::Read(std::size_t line_limit, bool escape, bool zero) {
   try {
     RecordReader reader(
         [this](char* buffer, std::size_t count, int& error) {
           return stream_.Read(buffer, count, error);
         },
-        '\n', line_limit);
-    ReadSavedList(reader, escape, list_, improper_, error_);
+        zero ? '\0' : '\n', line_limit);
+    ReadSavedList(reader, escape, zero, list_, improper_, error_);
   } catch (...) {
     failure_ = std::current_exception();
   }

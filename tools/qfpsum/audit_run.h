@@ -20,10 +20,10 @@ namespace quickfp {
 class AuditRun {
  public:
   /// Starts reading `stream` (lines as a check reads them, of at most
-  /// `line_limit` bytes, names escaped with `escape`); the differences go
-  /// to `sink`, on the caller's thread. Throws std::system_error if no
-  /// thread can start.
-  AuditRun(ListInput stream, std::size_t line_limit, bool escape,
+  /// `line_limit` bytes, names escaped with `escape`, ended by NUL with
+  /// `zero`); the differences go to `sink`, on the caller's thread. Throws
+  /// std::system_error if no thread can start.
+  AuditRun(ListInput stream, std::size_t line_limit, bool escape, bool zero,
            Audit::Sink sink);
   /// Waits for the list's thread.
   ~AuditRun();
@@ -51,7 +51,7 @@ class AuditRun {
     std::string fingerprint;
   };
 
-  void Read(std::size_t line_limit, bool escape);
+  void Read(std::size_t line_limit, bool escape, bool zero);
   // Takes the list once it is whole, and the files that waited for it;
   // false while it is not.
   bool Ready(bool wait);

@@ -24,9 +24,10 @@ _qfpsum()
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options='--recursive --files-from= --null --jobs= --check
-            --quiet --status --audit= --exclude= --one-file-system --follow
-            --progress --help --version -r -0 -j -c -x -L'
+        local options='--recursive --files-from= --null --jobs= --zero
+            --check --audit= --exclude= --one-file-system --follow --progress
+            --ignore-missing --quiet --status --strict --warn --help
+            --version -r -0 -j -z -c -x -L -w'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         [[ ${#COMPREPLY[@]} -eq 1 && $COMPREPLY == *= ]] &&
             compopt -o nospace 2>/dev/null
