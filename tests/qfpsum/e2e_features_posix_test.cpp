@@ -241,8 +241,9 @@ TEST_F(FeaturesTest, AuditWarnsOfImproperLinesAndNamesTheRest) {
 }
 
 TEST_F(FeaturesTest, AuditHoldsAMillionEntriesWithin128MiB) {
-  if (!testing_support::ToolWrapper().empty()) {
-    GTEST_SKIP() << "a wrapper's memory is not the tool's";
+  if (!testing_support::ToolWrapper().empty() ||
+      QUICKFP_TOOL_INSTRUMENTED != 0) {
+    GTEST_SKIP() << "a wrapper or the sanitizers need the memory";
   }
   constexpr int entries = 1000000;
   {
