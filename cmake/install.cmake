@@ -103,6 +103,14 @@ foreach(tool IN LISTS QUICKFP_INSTALLED_TOOLS)
 endforeach()
 
 if(WIN32 AND QUICKFP_TOOLS)
+  # The README of the .zip, with the examples in cmd's form.
+  configure_file(docs/README.windows.txt README.plain @ONLY)
+  add_custom_command(OUTPUT README.txt
+    COMMAND sed "s/$/\\r/" README.plain > README.txt
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/README.plain
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    VERBATIM)
+  list(APPEND manuals ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
   install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION . COMPONENT tool)
   install(FILES ${manuals} DESTINATION . COMPONENT tool)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT tool)

@@ -55,7 +55,13 @@ expect_files deb_files "$packages/$dev_deb" -- "${headers[@]}" \
   $(debian_docs quickfp-dev)
 zip_files() { unzip -Z1 "$1" | grep -v '/$'; }
 expect_files zip_files "$packages/$zip" -- "${zip_tool_files[@]}" \
-  "quickfp-${version}-win64/LICENSE.txt"
+  "quickfp-${version}-win64/LICENSE.txt" "quickfp-${version}-win64/README.txt"
+# Its text files are Windows text: every line ends in CR LF.
+for text in README.txt "${tools[@]/%/.txt}"; do
+  if unzip -p "$packages/$zip" "quickfp-${version}-win64/$text" | grep -q -e $'[^\r]$' -e '^$'; then
+    fail "$text in the .zip has a line that does not end in CR LF"
+  fi
+done
 
 # SHA256SUMS lists every package, and their sums hold.
 # shellcheck disable=SC2016
