@@ -22,6 +22,9 @@ class KernelFeaturesTest : public testing_support::FolderTest {
     if (!testing_support::ToolWrapper().empty()) {
       GTEST_SKIP() << "the tool runs under a wrapper";
     }
+    if (QUICKFP_TOOL_INSTRUMENTED != 0) {
+      GTEST_SKIP() << "the sanitizers do not work under strace";
+    }
     if (std::system("command -v strace >/dev/null") != 0) {
       GTEST_SKIP() << "no strace";
     }
