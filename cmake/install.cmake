@@ -8,6 +8,13 @@ include(CMakePackageConfigHelpers)
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quickfp)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
 
+# The libdir as an install script sees it, under DESTDIR.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(installed_libdir "\$ENV{DESTDIR}${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(installed_libdir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+
 install(TARGETS quickfp_library EXPORT quickfpTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -15,11 +22,11 @@ install(TARGETS quickfp_library EXPORT quickfpTargets
 # its debug information, as Debian's dh_strip leaves a static library: CMake
 # strips only programs and shared libraries.
 install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
+  if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_STRIP}\" STREQUAL \"\")
     execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
       --remove-section=.comment --remove-section=.note
       --enable-deterministic-archives
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:quickfp_library>\"
+      \"${installed_libdir}/$<TARGET_FILE_NAME:quickfp_library>\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()" COMPONENT development)
 install(DIRECTORY include/quickfp
@@ -58,11 +65,7 @@ if(QUICKFP_WITH_URING)
   set(QUICKFP_PC_REQUIRES "Requires.private: liburing\n")
 endif()
 configure_file(cmake/quickfp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc.in @ONLY)
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(pc_dir "\$ENV{DESTDIR}${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-else()
-  set(pc_dir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-endif()
+set(pc_dir "${installed_libdir}/pkgconfig")
 install(CODE "
   configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc.in\" \"${pc_dir}/quickfp.pc\"
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
