@@ -139,6 +139,18 @@ TEST_F(FeaturesTest, AuditSummarizesOnStandardError) {
             "qfpsum: list: 4 files, 1 unchanged, 1 changed, 1 new, 1 moved, "
             "1 missing\n");
   EXPECT_EQ(audit.status, 1);
+  // The list from standard input.
+  RunOptions shell;
+  shell.program = "/bin/sh";
+  shell.wrapped = false;
+  shell.working_directory = dir_;
+  shell.env = {std::string("QFPSUM=") + QFPSUM_TOOL};
+  const RunResult piped =
+      RunQuickfp({"-c", "\"$QFPSUM\" -r --audit=- d < list"}, shell);
+  EXPECT_EQ(piped.out, audit.out);
+  EXPECT_EQ(piped.err,
+            "qfpsum: 'standard input': 4 files, 1 unchanged, 1 changed, 1 "
+            "new, 1 moved, 1 missing\n");
 }
 
 TEST_F(FeaturesTest, AuditWithZeroReadsAndWritesLinesEndedByNul) {
@@ -218,6 +230,11 @@ TEST_F(FeaturesTest, AuditTroubleIsStatusTwo) {
        {"-r", "d", "--audit"},
        "",
        "qfpsum: option '--audit' requires an argument\n"
+       "Try 'qfpsum --help' for more information.\n"},
+      {"standard input for the list and a file",
+       {"--audit=-", "d/a", "-"},
+       "",
+       "qfpsum: standard input cannot be both the saved list and a file\n"
        "Try 'qfpsum --help' for more information.\n"},
   };
   for (const Case& c : cases) {
@@ -342,6 +359,10 @@ TEST_F(FeaturesTest, NeverListsTheFileItsOutputGoesTo) {
     EXPECT_EQ(walk.status, 0);
   }
   EXPECT_EQ(Names(Qfpsum({"d/a", "d/sums.qfp"}, to_file).out), "d/a\n");
+  // Names from a list are taken as they are.
+  File("names", "d/a\nd/sums.qfp\n");
+  EXPECT_EQ(Names(Qfpsum({"--files-from=names"}, to_file).out),
+            "d/a\nd/sums.qfp\n");
   // To a pipe, the same file is listed as any other.
   EXPECT_NE(Qfpsum({"-r", "d"}).out.find("d/sums.qfp"), std::string::npos);
   // Nor the saved list of an audit, in the tree it audits.

@@ -157,10 +157,12 @@ struct Run {
   WalkRules rules;                // of each walk
 };
 
-// True when the operand `name` is left out: one of the run's own files, or
-// a name an --exclude pattern matches.
-bool LeftOut(const Run& run, const NativeString& name) {
-  if (!run.own_files.empty() && run.own_files.Holds(-1, name, 0, 0)) {
+// True when the name given `name` is left out: a name an --exclude pattern
+// matches or, unless `listed` (from --files-from, taken as they are, at no
+// cost of a call each), one of the run's own files.
+bool LeftOut(const Run& run, const NativeString& name, bool listed) {
+  if (!listed && !run.own_files.empty() &&
+      run.own_files.Holds(-1, name, 0, 0)) {
     return true;
   }
   if (run.excluded.empty()) return false;
@@ -215,7 +217,9 @@ class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
 
-  NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
+  // The names `names` gives, from --files-from when `listed`.
+  NameSource(Names names, Run& run, bool listed)
+      : names_(std::move(names)), run_(run), listed_(listed) {}
 
   // The next name, counted for the progress line.
   bool Next(NativeString& path) {
@@ -242,7 +246,7 @@ class NameSource {
         ahead_.reset();
       }
       if (!names_(path)) return false;
-      if (LeftOut(run_, path)) continue;
+      if (LeftOut(run_, path, listed_)) continue;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
         ahead_.emplace(path, &run_.rules);
@@ -264,6 +268,7 @@ class NameSource {
 
   Names names_;
   Run& run_;
+  bool listed_;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };
@@ -286,8 +291,8 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   run.out.LineDone();
 }
 
-void Fingerprint(Run& run, NameSource::Names names) {
-  NameSource source(std::move(names), run);
+void Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
+  NameSource source(std::move(names), run, listed);
   FingerprintBatch([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
                      PrintResult(run, path, result);
@@ -355,7 +360,7 @@ void FingerprintAll(Run& run) {
   if (run.options.files_from) {
     const NativeStringView list = *run.options.files_from;
     std::optional<ListInput> stream = OpenList(run, list);
-    if (stream) Fingerprint(run, ListNames(run, *stream, list));
+    if (stream) Fingerprint(run, ListNames(run, *stream, list), true);
     return;
   }
   std::vector<NativeString> files = run.options.files;
@@ -628,6 +633,16 @@ std::string Conflict(const SumOptions& options) {
   }
   if (options.check && options.audit) {
     return "--audit cannot be used with --check";
+  }
+  const auto is_stdin = [](const NativeString& name) {
+    return EqualsAscii(name, "-");
+  };
+  if (options.audit && is_stdin(*options.audit) &&
+      (options.files_from ? is_stdin(*options.files_from)
+                          : options.files.empty() ||
+                                std::any_of(options.files.begin(),
+                                            options.files.end(), is_stdin))) {
+    return "standard input cannot be both the saved list and a file";
   }
   if (options.check && (!options.excludes.empty() || options.follow ||
                         options.one_file_system)) {
