@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Times qfpsum's --audit and --exclude beside plain -r on the same warm tree
 # of 100,000 files of 1 KB: the audit of the tree against its own list, and
-# a walk with ten patterns that match nothing. Prints the median files/s of
-# each and their ratios to plain -r; the runs of a round come in an order
-# shuffled anew each round.
+# a walk with ten patterns that match nothing. Prints the best and the
+# median files/s of each and their ratios to plain -r; the runs of a round
+# come in an order shuffled anew each round.
 # Usage: bench/features.sh [DATA_DIR] [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,16 +49,24 @@ for ((round = 0; round < rounds; round++)); do
 done
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-plain=$(median <<<"${times[plain]}")
-echo "| run (100,000 files of 1 KB, warm, all CPUs) | files/s | ÷ plain -r | goal |"
-echo "|---|---:|---:|---|"
+best() { tr ' ' '\n' | grep . | sort -g | head -1; }
+# On a machine others share, the best run of each is the one least held up
+# by them; the median is given beside it.
+plain_median=$(median <<<"${times[plain]}")
+plain_best=$(best <<<"${times[plain]}")
+echo "| run (100,000 files of 1 KB, warm, all CPUs) | files/s, best | ÷ plain -r, best | files/s, median | ÷ plain -r, median | goal |"
+echo "|---|---:|---:|---:|---:|---|"
 for name in plain audit exclude; do
-  t=$(median <<<"${times[$name]}")
+  t_median=$(median <<<"${times[$name]}")
+  t_best=$(best <<<"${times[$name]}")
   case $name in
     plain) goal="" label="qfpsum -r" ;;
     audit) goal="≥ 0.9" label="qfpsum -r --audit=LIST (its own list)" ;;
     exclude) goal="≥ 0.95" label="qfpsum -r, ten --exclude patterns" ;;
   esac
-  printf '| %s | %.0f | %.3f | %s |\n' "$label" "$(awk "BEGIN {print $files / $t}")" \
-    "$(awk "BEGIN {print $plain / $t}")" "$goal"
+  printf '| %s | %.0f | %.3f | %.0f | %.3f | %s |\n' "$label" \
+    "$(awk "BEGIN {print $files / $t_best}")" \
+    "$(awk "BEGIN {print $plain_best / $t_best}")" \
+    "$(awk "BEGIN {print $files / $t_median}")" \
+    "$(awk "BEGIN {print $plain_median / $t_median}")" "$goal"
 done
