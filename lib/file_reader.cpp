@@ -4,9 +4,10 @@
 namespace quickfp {
 
 void OneAtATimeReader::Finish(const Finished& finished) {
-  if (path_ == nullptr) return;
-  const WindowRead read = ReadWindow(path_, window_);
-  path_ = nullptr;
+  if (request_ == nullptr) return;
+  int error = 0;
+  const WindowRead read = ReadWindow(Open(*request_, error), error, window_);
+  request_ = nullptr;
   finished({tag_, read, std::span(window_.data(), read.length)});
 }
 

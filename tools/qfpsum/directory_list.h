@@ -1,8 +1,9 @@
-// What a walk asks of the OS: the entries of one directory, and whether a
-// name is a directory.
+// What a walk asks of the OS: the entries of one open directory, and whether
+// a name is a directory.
 #ifndef QUICKFP_DIRECTORY_LIST_H_
 #define QUICKFP_DIRECTORY_LIST_H_
 
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -16,12 +17,12 @@ struct DirectoryEntry {
   bool is_directory;  ///< walked into, not fingerprinted
 };
 
-/// Appends to `entries` the files and directories in the NUL-terminated
-/// `directory`, in no
-/// order: a link counts as a file unless it leads to a directory, then it
-/// is passed over, as is what is neither file nor directory (FIFOs,
-/// sockets, devices). Returns the error that cut the listing short, if any.
-std::error_code ListDirectory(const NativeChar* directory,
+/// Appends to `entries` the files and directories in the open directory
+/// `folder` (as FolderChain holds it), listed through it, in no order: a
+/// link counts as a file unless it leads to a directory, then it is passed
+/// over, as is what is neither file nor directory (FIFOs, sockets,
+/// devices). Returns the error that cut the listing short, if any.
+std::error_code ListDirectory(std::intptr_t folder,
                               std::vector<DirectoryEntry>& entries);
 
 /// True when the NUL-terminated `path` names a directory, or a link to one.

@@ -15,8 +15,22 @@ constexpr std::size_t kChunksAhead = 16;
 
 }  // namespace
 
-WalkAhead::WalkAhead(NativeString root)
-    : thread_([this, root = std::move(root)] { Walk(root); }) {}
+WalkAhead::Walker WalkAhead::TreeAt(NativeString root) {
+  return [root = std::move(root)](const std::function<bool(WalkItem&)>& add) {
+    bool stopped = false;
+    WalkItem item;
+    TreeWalk walk(root, [&](NativeStringView directory, std::error_code error) {
+      WalkItem failed{{NativeString(directory), {}, 0}, error};
+      stopped = stopped || !add(failed);
+    });
+    while (!stopped && walk.Next(item.file)) {
+      if (!add(item)) return;
+    }
+  };
+}
+
+WalkAhead::WalkAhead(Walker walker)
+    : thread_([this, walker = std::move(walker)] { Walk(walker); }) {}
 
 WalkAhead::~WalkAhead() {
   {
@@ -27,19 +41,17 @@ WalkAhead::~WalkAhead() {
   thread_.join();
 }
 
-void WalkAhead::Walk(const NativeString& root) {
+void WalkAhead::Walk(const Walker& walker) {
   try {
     Chunk chunk;
     chunk.reserve(kChunkSize);
-    TreeWalk walk(root, [&](NativeStringView directory, std::error_code error) {
-      chunk.push_back({NativeString(directory), error});
+    bool stopped = false;
+    walker([&](WalkItem& item) {
+      chunk.push_back(item);
+      stopped = chunk.size() >= kChunkSize && !Hand(chunk);
+      return !stopped;
     });
-    NativeString file;
-    while (walk.Next(file)) {
-      chunk.push_back({file, {}});
-      if (chunk.size() >= kChunkSize && !Hand(chunk)) return;
-    }
-    if (!chunk.empty() && !Hand(chunk)) return;
+    if (!stopped && !chunk.empty()) Hand(chunk);
   } catch (...) {
     const std::lock_guard lock(mutex_);
     failure_ = std::current_exception();
@@ -63,7 +75,7 @@ bool WalkAhead::Hand(Chunk& chunk) {
   return true;
 }
 
-bool WalkAhead::Next(NativeString& name, std::error_code& failure) {
+bool WalkAhead::Next(FileRequest& file, std::error_code& failure) {
   if (next_ == current_.size()) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
@@ -77,8 +89,8 @@ bool WalkAhead::Next(NativeString& name, std::error_code& failure) {
     lock.unlock();
     changed_.notify_all();
   }
-  Item& item = current_[next_++];
-  name = std::move(item.name);
+  WalkItem& item = current_[next_++];
+  file = std::move(item.file);
   failure = item.failure;
   return true;
 }

@@ -1,8 +1,10 @@
-// What a walk asks of the OS on POSIX: readdir(3), whose entries carry their
-// type, and a stat(2) only for a link or where the file system gives none.
+// What a walk asks of the OS on POSIX: readdir(3) through the folder's own
+// descriptor (fdopendir(3)), whose entries carry their type, and a stat(2)
+// only for a link or where the file system gives none.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,10 +19,17 @@ std::error_code SystemError(int code) { return {code, std::system_category()}; }
 
 }  // namespace
 
-std::error_code ListDirectory(const NativeChar* directory,
+std::error_code ListDirectory(std::intptr_t folder,
                               std::vector<DirectoryEntry>& entries) {
-  DIR* listing = ::opendir(directory);
-  if (listing == nullptr) return SystemError(errno);
+  // The listing closes its own descriptor; the folder stays open to the walk.
+  const int own = ::fcntl(static_cast<int>(folder), F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return SystemError(errno);
+  DIR* listing = ::fdopendir(own);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(own);
+    return SystemError(error);
+  }
   const int fd = ::dirfd(listing);
   std::error_code error;
   for (;;) {
