@@ -130,5 +130,28 @@ TEST(WalkAhead, GivesAFolderThatCannotBeReadAsAFailure) {
   EXPECT_FALSE(walk_ahead.Next(file, failure));
 }
 
+TEST(WalkAhead, RethrowsWhatStoppedTheWalksThreadAfterTheNamesBeforeIt) {
+  // Memory that runs out in the walk's thread, before its first name, after
+  // some, and past what may wait ahead: never a list cut short in silence.
+  for (const int given : {0, 10, 9000}) {
+    SCOPED_TRACE(given);
+    WalkAhead walk_ahead([given](const auto& add) {
+      WalkItem item;
+      for (int i = 0; i < given; ++i) {
+        item.file.path = ToNative(std::to_string(i));
+        if (!add(item)) return;
+      }
+      throw std::bad_alloc();
+    });
+    FileRequest file;
+    std::error_code failure;
+    for (int i = 0; i < given; ++i) {
+      ASSERT_TRUE(walk_ahead.Next(file, failure));
+      EXPECT_EQ(file.path, ToNative(std::to_string(i)));
+    }
+    EXPECT_THROW(walk_ahead.Next(file, failure), std::bad_alloc);
+  }
+}
+
 }  // namespace
 }  // namespace quickfp

@@ -54,8 +54,8 @@ class WalkAhead {
   using Chunk = std::vector<WalkItem>;
 
   void Walk(const Walker& walker);
-  // Hands `chunk` on, waiting while the caller is far enough behind; false
-  // once the caller has stopped the walk.
+  // Hands `chunk` on, waiting while the caller is far enough behind, and
+  // leaves it empty; false once the caller has stopped the walk.
   bool Hand(Chunk& chunk);
 
   std::mutex mutex_;
