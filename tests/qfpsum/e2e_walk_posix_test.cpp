@@ -315,7 +315,7 @@ TEST_F(WalkTest, WalksATreeDeeperThanAnyPathTheSystemTakes) {
   for (const char* jobs : {"-j1", "-j4"}) {
     SCOPED_TRACE(jobs);
     const RunResult result = Qfpsum({jobs, "-r", "deep"}, options);
-    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 300);
     EXPECT_TRUE(result.out == expected) << result.out.substr(0, 300);
     EXPECT_EQ(result.status, 0);
   }

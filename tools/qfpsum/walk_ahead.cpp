@@ -42,19 +42,29 @@ WalkAhead::~WalkAhead() {
 }
 
 void WalkAhead::Walk(const Walker& walker) {
+  const auto fail = [this] {
+    const std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+  };
+  Chunk chunk;
+  bool stopped = false;
   try {
-    Chunk chunk;
     chunk.reserve(kChunkSize);
-    bool stopped = false;
     walker([&](WalkItem& item) {
       chunk.push_back(item);
-      stopped = chunk.size() >= kChunkSize && !Hand(chunk);
+      if (chunk.size() < kChunkSize) return true;
+      stopped = !Hand(chunk);
+      chunk.reserve(kChunkSize);
       return !stopped;
     });
+  } catch (...) {
+    fail();
+  }
+  // The names walked before the end, or before what stopped the walk.
+  try {
     if (!stopped && !chunk.empty()) Hand(chunk);
   } catch (...) {
-    const std::lock_guard lock(mutex_);
-    failure_ = std::current_exception();
+    fail();
   }
   {
     const std::lock_guard lock(mutex_);
@@ -71,7 +81,6 @@ bool WalkAhead::Hand(Chunk& chunk) {
   lock.unlock();
   changed_.notify_all();
   chunk = Chunk();
-  chunk.reserve(kChunkSize);
   return true;
 }
 
