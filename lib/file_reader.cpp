@@ -6,7 +6,8 @@ namespace quickfp {
 void OneAtATimeReader::Finish(const Finished& finished) {
   if (request_ == nullptr) return;
   int error = 0;
-  const WindowRead read = ReadWindow(Open(*request_, error), error, window_);
+  const std::optional<FileStream> file = Open(*request_, error);
+  const WindowRead read = ReadWindow(file, error, window_);
   request_ = nullptr;
   finished({tag_, read, std::span(window_.data(), read.length)});
 }

@@ -47,7 +47,8 @@ std::string FileFingerprint(const std::filesystem::path& path,
 WindowRead ReadWindow(const NativeChar* path,
                       std::span<std::uint8_t, SampleWindow> window) {
   int error = 0;
-  return ReadWindow(FileStream::Open(path, error), error, window);
+  const std::optional<FileStream> file = FileStream::Open(path, error);
+  return ReadWindow(file, error, window);
 }  // the file closes here, before anything is summed
 
 WindowRead ReadWindow(const std::optional<FileStream>& file, int error,

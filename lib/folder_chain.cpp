@@ -83,12 +83,17 @@ FolderRef FolderChain::OpenRoot(NativeString path, int& error) {
 }
 
 FolderRef FolderChain::OpenChild(const FolderRef& parent, NativeString name,
-                                 int& error) {
+                                 std::uint64_t number, int& error) {
   const std::intptr_t handle = Open(parent, error);
   if (handle == kNoHandle) return FolderRef();
   const std::optional<OpenedFolder> opened =
       OpenFolderIn(handle, name.c_str(), error);
   if (!opened) return FolderRef();
+  if (number != 0 && opened->id.number != number) {
+    CloseFolder(opened->handle);
+    error = FolderChangedError();
+    return FolderRef();
+  }
   FolderRef child = FolderRef::Child(parent, std::move(name), opened->id);
   Push(child, opened->handle);
   return child;

@@ -41,8 +41,10 @@ class FolderChain {
   FolderRef OpenRoot(NativeString path, int& error);
 
   /// Opens the folder `name` in `parent` for a walk that lists it, and holds
-  /// it; empty, with `error` set, when it cannot.
-  FolderRef OpenChild(const FolderRef& parent, NativeString name, int& error);
+  /// it; empty, with `error` set, when it cannot, or when `number` (the
+  /// number its parent's listing gave it, 0 for none) is not its number.
+  FolderRef OpenChild(const FolderRef& parent, NativeString name,
+                      std::uint64_t number, int& error);
 
  private:
   struct Held {

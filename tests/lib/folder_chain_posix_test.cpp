@@ -63,7 +63,7 @@ class FolderChainTest : public testing::Test {
         ADD_FAILURE() << "no parent for " << path;
         return folders;
       }
-      folders.push_back(walk.OpenChild(*in, name.string(), error));
+      folders.push_back(walk.OpenChild(*in, name.string(), 0, error));
       EXPECT_TRUE(folders.back()) << path;
     }
     return folders;

@@ -15,6 +15,9 @@ namespace quickfp {
 struct DirectoryEntry {
   NativeString name;  ///< the name within the directory
   bool is_directory;  ///< walked into, not fingerprinted
+  /// The file's number on its device as the listing saw it, where the
+  /// listing gives one that opening it must match; 0 where it gives none.
+  std::uint64_t number = 0;
 };
 
 /// Appends to `entries` the files and directories in the open directory

@@ -74,7 +74,8 @@ bool TreeWalk::Next(FileRequest& file) {
     if (entry.is_directory) {
       path_.append(entry.name);
       int error = 0;
-      FolderRef folder = folders_.OpenChild(top.folder, entry.name, error);
+      FolderRef folder =
+          folders_.OpenChild(top.folder, entry.name, entry.number, error);
       Enter(std::move(folder), error);  // may move `top`
       if (!stack_.empty()) path_.resize(stack_.back().prefix_length);
       continue;

@@ -57,7 +57,8 @@ std::error_code ListDirectory(std::intptr_t folder,
       type = DT_REG;
     }
     if (type != DT_REG && type != DT_DIR) continue;
-    entries.push_back({name, type == DT_DIR});
+    // d_ino is not the number of what a mount point leads to: none is given.
+    entries.push_back({name, type == DT_DIR, 0});
   }
   ::closedir(listing);
   return error;
