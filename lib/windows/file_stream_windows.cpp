@@ -41,14 +41,17 @@ std::optional<FileStream> FileStream::OpenIn(std::intptr_t folder,
                                              int& error) {
   DWORD code = 0;
   // A link to a file is followed, as a path to it would be.
+  // Others may go on reading and writing the file; no delete, no rename.
   HANDLE file = OpenRelative(reinterpret_cast<HANDLE>(folder), name,
-                             GENERIC_READ, FILE_NON_DIRECTORY_FILE, code);
+                             GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             FILE_NON_DIRECTORY_FILE, code);
   if (code == ERROR_ACCESS_DENIED) {
     // What a directory gives, as OpenForReading tells it.
     DWORD probe = 0;
-    HANDLE directory = OpenRelative(reinterpret_cast<HANDLE>(folder), name,
-                                    FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE,
-                                    probe);
+    HANDLE directory = OpenRelative(
+        reinterpret_cast<HANDLE>(folder), name, FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_DIRECTORY_FILE, probe);
     if (directory != INVALID_HANDLE_VALUE) {
       ::CloseHandle(directory);
       code = kErrorDirectoryNotSupported;

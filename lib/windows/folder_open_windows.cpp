@@ -16,6 +16,11 @@ namespace {
 // (ERROR_STOPPED_ON_SYMLINK, which mingw-w64's headers lack).
 constexpr DWORD kErrorStoppedOnSymlink = 681;
 
+// A folder the walk holds may still be renamed or removed, as a listing by
+// name lets it be.
+constexpr ULONG kFolderSharing =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Takes the id of the open folder `handle`; refuses what is no folder or a
 // reparse point, closing it.
 std::optional<OpenedFolder> Opened(HANDLE handle, DWORD code, bool refuse_links,
@@ -52,8 +57,8 @@ std::optional<OpenedFolder> OpenFolderAt(const NativeChar* path, int& error) {
   std::wstring storage;
   HANDLE handle = ::CreateFileW(
       LongPath(path, storage), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      kFolderSharing, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr);
   return Opened(handle, ::GetLastError(), false, error);
 }
 
@@ -62,7 +67,7 @@ std::optional<OpenedFolder> OpenFolderIn(std::intptr_t parent,
   DWORD code = 0;
   HANDLE handle = OpenRelative(
       reinterpret_cast<HANDLE>(parent), name,
-      FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+      FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kFolderSharing,
       FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT,
       code);
   return Opened(handle, code, true, error);

@@ -8,7 +8,7 @@
 namespace quickfp {
 
 HANDLE OpenRelative(HANDLE folder, const wchar_t* name, ACCESS_MASK access,
-                    ULONG options, DWORD& error) {
+                    ULONG share, ULONG options, DWORD& error) {
   const std::size_t length = std::wcslen(name);
   if (length == 0 || length * sizeof(wchar_t) > 0xFFFE) {
     error = ERROR_INVALID_NAME;
@@ -25,7 +25,7 @@ HANDLE OpenRelative(HANDLE folder, const wchar_t* name, ACCESS_MASK access,
   HANDLE handle = INVALID_HANDLE_VALUE;
   const NTSTATUS status = ::NtCreateFile(
       &handle, access | SYNCHRONIZE, &attributes, &status_block, nullptr, 0,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+      share, FILE_OPEN,
       options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (status < 0) {
     error = ::RtlNtStatusToDosError(status);

@@ -8,11 +8,11 @@
 namespace quickfp {
 
 /// Opens the existing `name` (one component) in the open folder `folder`
-/// with `access` and the NtCreateFile `options`, for synchronous reads,
-/// while others may read and write it; INVALID_HANDLE_VALUE with the
-/// system's code (as GetLastError gives it) in `error` when it cannot.
+/// with `access`, the sharing `share` and the NtCreateFile `options`, for
+/// synchronous reads; INVALID_HANDLE_VALUE with the system's code (as
+/// GetLastError gives it) in `error` when it cannot.
 HANDLE OpenRelative(HANDLE folder, const wchar_t* name, ACCESS_MASK access,
-                    ULONG options, DWORD& error);
+                    ULONG share, ULONG options, DWORD& error);
 
 }  // namespace quickfp
 

@@ -307,14 +307,20 @@ class DeepTree {
 TEST_F(WalkTest, WalksATreeDeeperThanAnyPathTheSystemTakes) {
   fs::create_directory(dir_ / "deep");
   const DeepTree deep(dir_ / "deep");
-  // Named from its parent, so that the limit lies well inside the tree.
+  // Named from its parent, so that the limit lies well inside the tree;
+  // with few descriptors, far fewer than the tree's depth.
   RunOptions options;
   options.working_directory = dir_;
+  options.program = "/bin/sh";
+  options.wrapped = false;
   const std::string expected = DeepTree::Lines("deep");
   ASSERT_GT(expected.size(), std::size_t{PATH_MAX} * 2);
   for (const char* jobs : {"-j1", "-j4"}) {
     SCOPED_TRACE(jobs);
-    const RunResult result = Qfpsum({jobs, "-r", "deep"}, options);
+    const RunResult result = RunQuickfp(
+        {"-c", "ulimit -n 100 && exec \"$0\" \"$@\"", QFPSUM_TOOL, jobs,
+         "-r", "deep"},
+        options);
     EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 300);
     EXPECT_TRUE(result.out == expected) << result.out.substr(0, 300);
     EXPECT_EQ(result.status, 0);
