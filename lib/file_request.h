@@ -25,8 +25,7 @@ struct FileRequest {
 /// Opens the file of `request`, in its folder through `folders` (the
 /// calling thread's) or by its path.
 std::optional<FileStream> OpenRequested(FolderChain& folders,
-                                        const FileRequest& request,
-                                        int& error);
+                                        const FileRequest& request, int& error);
 
 /// FingerprintFiles for requests: a walk's files opened in their folders.
 void FingerprintRequests(

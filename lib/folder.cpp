@@ -9,8 +9,8 @@ FolderRef FolderRef::Root(NativeString path, FolderId id) {
 
 FolderRef FolderRef::Child(const FolderRef& parent, NativeString name,
                            FolderId id) {
-  auto* node = new Node{{1}, parent.Depth() + 1, parent.node_, std::move(name),
-                        id};
+  auto* node =
+      new Node{{1}, parent.Depth() + 1, parent.node_, std::move(name), id};
   parent.Hold();
   return FolderRef(node);
 }

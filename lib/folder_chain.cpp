@@ -58,9 +58,9 @@ std::intptr_t FolderChain::Descend(std::vector<FolderRef>& path, int& error) {
   for (; !path.empty(); path.pop_back()) {
     const FolderRef& next = path.back();
     const std::optional<OpenedFolder> opened =
-        held_.empty() ? OpenFolderAt(next.Name().c_str(), error)
-                      : OpenFolderIn(held_.back().handle, next.Name().c_str(),
-                                     error);
+        held_.empty()
+            ? OpenFolderAt(next.Name().c_str(), error)
+            : OpenFolderIn(held_.back().handle, next.Name().c_str(), error);
     if (!opened) return kNoHandle;
     if (opened->id != next.Id()) {
       CloseFolder(opened->handle);
@@ -74,8 +74,7 @@ std::intptr_t FolderChain::Descend(std::vector<FolderRef>& path, int& error) {
 
 FolderRef FolderChain::OpenRoot(NativeString path, int& error) {
   Clear();
-  const std::optional<OpenedFolder> opened =
-      OpenFolderAt(path.c_str(), error);
+  const std::optional<OpenedFolder> opened = OpenFolderAt(path.c_str(), error);
   if (!opened) return FolderRef();
   FolderRef root = FolderRef::Root(std::move(path), opened->id);
   Push(root, opened->handle);

@@ -197,8 +197,8 @@ std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
                              : 0;
     // Each reader holds a few of a walk's folders besides its files.
     const rlim_t each = spare / std::max(readers, 1u);
-    depth = std::min<rlim_t>(depth,
-                             each > kHeldFolders ? each - kHeldFolders : 0);
+    depth =
+        std::min<rlim_t>(depth, each > kHeldFolders ? each - kHeldFolders : 0);
   }
   if (depth <= 1) return std::make_unique<OneAtATimeReader>();
   auto uring = std::make_unique<UringReader>(static_cast<unsigned>(depth));

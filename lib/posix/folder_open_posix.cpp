@@ -25,8 +25,9 @@ std::optional<OpenedFolder> Opened(int fd, int& error) {
     ::close(fd);
     return std::nullopt;
   }
-  return OpenedFolder{fd, {static_cast<std::uint64_t>(st.st_dev),
-                           static_cast<std::uint64_t>(st.st_ino)}};
+  return OpenedFolder{fd,
+                      {static_cast<std::uint64_t>(st.st_dev),
+                       static_cast<std::uint64_t>(st.st_ino)}};
 }
 
 }  // namespace
@@ -42,8 +43,7 @@ std::optional<OpenedFolder> OpenFolderIn(std::intptr_t parent,
       error);
 }
 
-std::optional<OpenedFolder> OpenParentFolder(std::intptr_t folder,
-                                             int& error) {
+std::optional<OpenedFolder> OpenParentFolder(std::intptr_t folder, int& error) {
   return Opened(
       ::openat(static_cast<int>(folder), "..", kFolderFlags | O_NOFOLLOW),
       error);

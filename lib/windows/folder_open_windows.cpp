@@ -44,32 +44,32 @@ std::optional<OpenedFolder> Opened(HANDLE handle, DWORD code, bool refuse_links,
     ::CloseHandle(handle);
     return std::nullopt;
   }
-  return OpenedFolder{
-      reinterpret_cast<std::intptr_t>(handle),
-      {information.dwVolumeSerialNumber,
-       (std::uint64_t{information.nFileIndexHigh} << 32) |
-           information.nFileIndexLow}};
+  return OpenedFolder{reinterpret_cast<std::intptr_t>(handle),
+                      {information.dwVolumeSerialNumber,
+                       (std::uint64_t{information.nFileIndexHigh} << 32) |
+                           information.nFileIndexLow}};
 }
 
 }  // namespace
 
 std::optional<OpenedFolder> OpenFolderAt(const NativeChar* path, int& error) {
   std::wstring storage;
-  HANDLE handle = ::CreateFileW(
-      LongPath(path, storage), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-      kFolderSharing, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-      nullptr);
+  HANDLE handle = ::CreateFileW(LongPath(path, storage),
+                                FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                kFolderSharing, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   return Opened(handle, ::GetLastError(), false, error);
 }
 
 std::optional<OpenedFolder> OpenFolderIn(std::intptr_t parent,
                                          const NativeChar* name, int& error) {
   DWORD code = 0;
-  HANDLE handle = OpenRelative(
-      reinterpret_cast<HANDLE>(parent), name,
-      FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kFolderSharing,
-      FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT,
-      code);
+  HANDLE handle =
+      OpenRelative(reinterpret_cast<HANDLE>(parent), name,
+                   FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kFolderSharing,
+                   FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT |
+                       FILE_OPEN_FOR_BACKUP_INTENT,
+                   code);
   return Opened(handle, code, true, error);
 }
 

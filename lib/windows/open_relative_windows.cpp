@@ -25,8 +25,7 @@ HANDLE OpenRelative(HANDLE folder, const wchar_t* name, ACCESS_MASK access,
   HANDLE handle = INVALID_HANDLE_VALUE;
   const NTSTATUS status = ::NtCreateFile(
       &handle, access | SYNCHRONIZE, &attributes, &status_block, nullptr, 0,
-      share, FILE_OPEN,
-      options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+      share, FILE_OPEN, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
   if (status < 0) {
     error = ::RtlNtStatusToDosError(status);
     return INVALID_HANDLE_VALUE;

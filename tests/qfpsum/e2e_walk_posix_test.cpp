@@ -75,8 +75,8 @@ std::vector<std::pair<pid_t, std::string>> ThreadCalls(pid_t pid) {
 // pipe, and every other thread sleeps on a futex (the walk ahead with its
 // names queued, the workers with no work).
 bool Held(pid_t pid) {
-  constexpr char kWrite[] = "1";
-  constexpr char kFutex[] = "202";
+  static constexpr char kWrite[] = "1";
+  static constexpr char kFutex[] = "202";
   const auto calls = ThreadCalls(pid);
   if (calls.empty()) return false;
   for (const auto& [thread, call] : calls) {
@@ -101,6 +101,7 @@ class HeldRun {
     std::vector<std::string> argv_text = {QFPSUM_TOOL};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argv_text.size() + 1);
     for (std::string& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
     EXPECT_EQ(::posix_spawn(&pid_, QFPSUM_TOOL, &actions, nullptr, argv.data(),
@@ -167,9 +168,10 @@ TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
   // "a" has more names than the walk takes ahead of a held run, with long
   // names so that few lines fill the pipe; "b" comes after it. Outside the
   // tree, "outside" holds files of a's names (sparse, 7777 bytes) and more.
-  constexpr int kFiles = 10000;
+  static constexpr int kFiles = 10000;
   const std::string filler(150, 'n');
   std::vector<std::string> names;
+  names.reserve(kFiles);
   for (int i = 0; i < kFiles; ++i) {
     names.push_back(filler + std::to_string(100000 + i));
   }
@@ -214,10 +216,11 @@ TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
     const std::string err = ReadFile(err_file);
     std::istringstream lines(out);
     int count = 0;
+    std::string listed = "000 1  " + tree;
+    listed.append("/a/").append(filler);
     std::string outside;  // the first line that is not as listed
     for (std::string line; std::getline(lines, line); ++count) {
-      if (outside.empty() &&
-          !line.starts_with("000 1  " + tree + "/a/" + filler)) {
+      if (outside.empty() && !line.starts_with(listed)) {
         outside = line;
       }
     }
@@ -259,8 +262,9 @@ class DeepTree {
   ~DeepTree() {
     int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int levels = 0;
-    for (int next; (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY |
-                                                 O_NOFOLLOW | O_CLOEXEC)) >= 0;
+    for (int next;
+         (next = ::openat(
+              fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;
          ++levels) {
       ::close(fd);
       fd = next;
@@ -317,10 +321,10 @@ TEST_F(WalkTest, WalksATreeDeeperThanAnyPathTheSystemTakes) {
   ASSERT_GT(expected.size(), std::size_t{PATH_MAX} * 2);
   for (const char* jobs : {"-j1", "-j4"}) {
     SCOPED_TRACE(jobs);
-    const RunResult result = RunQuickfp(
-        {"-c", "ulimit -n 100 && exec \"$0\" \"$@\"", QFPSUM_TOOL, jobs,
-         "-r", "deep"},
-        options);
+    const RunResult result =
+        RunQuickfp({"-c", "ulimit -n 100 && exec \"$0\" \"$@\"", QFPSUM_TOOL,
+                    jobs, "-r", "deep"},
+                   options);
     EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 300);
     EXPECT_TRUE(result.out == expected) << result.out.substr(0, 300);
     EXPECT_EQ(result.status, 0);
@@ -334,15 +338,15 @@ TEST_F(WalkTest, NamesFilesAfterTheOperandAsFindDoes) {
     std::string operand;
     std::string prefix;  // of each name
   };
-  for (const Case& c : {Case{"t", "t/"}, Case{"t/", "t/"},
-                        Case{"t//", "t//"}, Case{"./t", "./t/"}}) {
+  for (const Case& c : {Case{"t", "t/"}, Case{"t/", "t/"}, Case{"t//", "t//"},
+                        Case{"./t", "./t/"}}) {
     SCOPED_TRACE(c.operand);
     RunOptions options;
     options.working_directory = dir_;
     for (const char* jobs : {"-j1", "-j3"}) {
       const RunResult result = Qfpsum({jobs, "-r", c.operand}, options);
-      EXPECT_EQ(result.out, "000 2  " + c.prefix + "s/y\n000 1  " + c.prefix +
-                                "x\n");
+      EXPECT_EQ(result.out,
+                "000 2  " + c.prefix + "s/y\n000 1  " + c.prefix + "x\n");
       EXPECT_EQ(result.status, 0);
     }
   }
@@ -357,7 +361,7 @@ TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   }
   // More entries than one getdents64 call gives, so that the second fails
   // midway.
-  constexpr int kFiles = 3000;
+  static constexpr int kFiles = 3000;
   for (int i = 0; i < kFiles; ++i) {
     File("big/file-with-a-name-long-enough-" + std::to_string(i), "");
   }

@@ -36,9 +36,8 @@ void TreeWalk::Enter(FolderRef folder, int error) {
   Directory listed{std::move(folder), 0, {}, {}, 0};
   const std::intptr_t handle = folders_.Open(listed.folder, error);
   const std::error_code listing_error =
-      handle == FolderChain::kNoHandle
-          ? SystemError(error)
-          : ListDirectory(handle, listed.entries);
+      handle == FolderChain::kNoHandle ? SystemError(error)
+                                       : ListDirectory(handle, listed.entries);
   if (listing_error) {
     failed_(path_, listing_error);
     if (listed.entries.empty()) return;

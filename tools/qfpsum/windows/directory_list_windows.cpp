@@ -43,8 +43,7 @@ std::error_code ListDirectory(std::intptr_t folder,
   alignas(8) static thread_local std::byte buffer[64 * 1024];
   for (FILE_INFO_BY_HANDLE_CLASS what = FileIdBothDirectoryRestartInfo;;
        what = FileIdBothDirectoryInfo) {
-    if (!::GetFileInformationByHandleEx(handle, what, buffer,
-                                        sizeof buffer)) {
+    if (!::GetFileInformationByHandleEx(handle, what, buffer, sizeof buffer)) {
       const DWORD code = ::GetLastError();
       // A drive's root may hold nothing, not even "." and "..".
       return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND
