@@ -180,8 +180,8 @@ TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
   for (const std::string& name : names) {
     std::ofstream(dir_ / "tree/a" / name) << "x";
   }
-  for (int i = kFiles / 2; i < kFiles; ++i) {
-    const int fd = ::open((dir_ / "outside" / names[i]).c_str(),
+  for (const std::string& name : names) {
+    const int fd = ::open((dir_ / "outside" / name).c_str(),
                           O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 7777), 0);
