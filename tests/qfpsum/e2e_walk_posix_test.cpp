@@ -353,8 +353,9 @@ TEST_F(WalkTest, NamesFilesAfterTheOperandAsFindDoes) {
 }
 
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
-  if (!testing_support::ToolWrapper().empty()) {
-    GTEST_SKIP() << "the tool runs under a wrapper";
+  if (!testing_support::ToolWrapper().empty() ||
+      QUICKFP_TOOL_INSTRUMENTED != 0) {
+    GTEST_SKIP() << "the tool runs under a wrapper or a sanitizer";
   }
   if (std::system("command -v strace >/dev/null") != 0) {
     GTEST_SKIP() << "no strace";
