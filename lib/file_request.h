@@ -27,7 +27,7 @@ struct FileRequest {
 std::optional<FileStream> OpenRequested(FolderChain& folders,
                                         const FileRequest& request, int& error);
 
-/// FingerprintFiles for requests: a walk's files opened in their folders.
+/// FingerprintBatch for requests: a walk's files opened in their folders.
 void FingerprintRequests(
     const std::function<bool(FileRequest& next)>& next,
     const std::function<void(const FileRequest& request,

@@ -198,6 +198,49 @@ TEST_F(QfpsumWindowsTest, ReadsUtf8NamesFromANulSeparatedList) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
+  const std::wstring x1 = File(L"x1", "x1's bytes");
+  // One unit longer than the longest path Windows takes.
+  const std::string too_long(32767, 'a');
+  const std::string with_nul = Utf8(x1) + '\0' + "garbage";
+  const std::wstring list =
+      File(L"names", with_nul + "\n" + too_long + "\r\n" + Utf8(x1) + "\n");
+  const RunResult listed = Qfpsum(L"--files-from=" + Quoted(list));
+  EXPECT_EQ(listed.out, Line(L"x1"));
+  EXPECT_EQ(listed.err, "qfpsum: " + with_nul +
+                            ": Name holds a NUL byte\nqfpsum: " + too_long +
+                            "\r: " + SystemText(ERROR_FILENAME_EXCED_RANGE) +
+                            "\n");
+  EXPECT_EQ(listed.status, 1);
+  const std::wstring sums =
+      File(L"sums", "000 0  " + with_nul + "\r\n" + Line(L"x1") + "000 0  " +
+                        too_long + "\r\n");
+  const RunResult checked = Qfpsum(L"-c " + Quoted(sums));
+  EXPECT_EQ(checked.out, with_nul + ": FAILED open or read\n" + Utf8(x1) +
+                             ": OK\n" + too_long + ": FAILED open or read\n");
+  EXPECT_EQ(checked.status, 1);
+}
+
+TEST_F(QfpsumWindowsTest, ChecksWithMd5sumsOptionsAndNulEndedLines) {
+  const std::wstring a = File(L"\u00E9t\u00E9", "summer");
+  const std::wstring gone = File(L"gone", "");
+  // A NUL-ended list, names unescaped, read back with -c -z.
+  const RunResult saved = Qfpsum(L"-z " + Quoted(a) + L" " + Quoted(gone));
+  std::string expected = Line(a, a) + Line(gone, gone);
+  for (char& c : expected) c = c == '\n' ? '\0' : c;
+  EXPECT_EQ(saved.out, expected);
+  const std::wstring list0 = File(L"list0", saved.out + "junk" + '\0');
+  ASSERT_TRUE(::DeleteFileW(gone.c_str()));
+  const RunResult checked =
+      Qfpsum(L"--che --ign --stri -wz -j 2 " + Quoted(list0));
+  EXPECT_EQ(checked.out, Utf8(a) + ": OK" + '\0');
+  EXPECT_EQ(checked.err,
+            "qfpsum: " + Utf8(list0) +
+                ": 3: improperly formatted fingerprint line\n"
+                "qfpsum: WARNING: 1 line is improperly formatted\n");
+  EXPECT_EQ(checked.status, 1);
+}
+
 TEST_F(QfpsumWindowsTest, ChecksASavedList) {
   const std::string counting = Counting(40000);
   const std::wstring names[] = {L"same", L"inside \u65E5", L"outside", L"gone"};
@@ -270,6 +313,12 @@ TEST_F(QfpsumWindowsTest, RefusesACommandLineItDoesNotTake) {
   const std::pair<std::wstring, std::string> cases[] = {
       {L"--frobnicate", "qfpsum: unrecognized option '--frobnicate'\n"},
       {L"-x a", "qfpsum: invalid option -- 'x'\n"},
+      {L"--st -c a",
+       "qfpsum: option '--st' is ambiguous; possibilities: '--status' "
+       "'--strict'\n"},
+      {L"-w a",
+       "qfpsum: the --warn option is meaningful only when verifying "
+       "fingerprints\n"},
   };
   for (const auto& [args, err] : cases) {
     SCOPED_TRACE(err);
