@@ -13,6 +13,7 @@
 
 #include "file_stream.h"
 #include "folder_open.h"
+#include "temp_folder_test.h"
 
 namespace quickfp {
 namespace {
@@ -32,16 +33,8 @@ std::string Marker(std::intptr_t handle) {
   return bytes;
 }
 
-class FolderChainTest : public testing::Test {
+class FolderChainTest : public testing_support::TempFolderTest {
  protected:
-  void SetUp() override {
-    do {
-      root_ = fs::temp_directory_path() /
-              ("quickfp-chain-" + std::to_string(std::random_device()()));
-    } while (!fs::create_directory(root_));
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // Makes the folder `relative` below the root, holding its marker.
   void Folder(const std::string& relative) {
     fs::create_directories(root_ / relative);
@@ -73,8 +66,6 @@ class FolderChainTest : public testing::Test {
     }
     return folders;
   }
-
-  fs::path root_;
 };
 
 TEST_F(FolderChainTest, OpensEachFolderOfATreeInAnyOrderWithinItsBound) {

@@ -20,6 +20,7 @@
 
 #include "reference_fingerprint.h"
 #include "spawn_posix.h"
+#include "tool_test_posix.h"
 
 extern char** environ;
 
@@ -39,22 +40,13 @@ RunResult Qfpsum(const std::vector<std::string>& args,
   return RunQuickfp(args, options);
 }
 
-class WalkTest : public testing::Test {
+// A directory of the test's own, with files at any depth in it.
+class WalkTest : public testing_support::ToolTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qfpsum-walk-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path File(const fs::path& name, const std::string& bytes) {
+  void File(const std::string& name, const std::string& bytes) {
     fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return dir_ / name;
+    ToolTest::File(name, bytes);
   }
-
-  fs::path dir_;
 };
 
 // The system call each thread of `pid` is in ("1" for write), or "running".
@@ -354,7 +346,7 @@ TEST_F(WalkTest, NamesFilesAfterTheOperandAsFindDoes) {
 
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   if (!testing_support::ToolWrapper().empty() ||
-      QUICKFP_TOOL_INSTRUMENTED != 0) {
+      testing_support::kToolInstrumented) {
     GTEST_SKIP() << "the tool runs under a wrapper or a sanitizer";
   }
   if (std::system("command -v strace >/dev/null") != 0) {

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 #include <vector>
 
+#include "temp_folder_test.h"
 #include "walk_ahead.h"
 
 namespace quickfp {
@@ -20,18 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder of the test's own.
-class TreeWalkTest : public testing::Test {
- protected:
-  void SetUp() override {
-    do {
-      root_ = fs::temp_directory_path() /
-              ("quickfp-walk-" + std::to_string(std::random_device()()));
-    } while (!fs::create_directory(root_));
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
-};
+class TreeWalkTest : public testing_support::TempFolderTest {};
 
 // A tree of more names than may wait ahead, in folders at several depths.
 class BigTreeTest : public TreeWalkTest {
