@@ -33,7 +33,7 @@ std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
   HANDLE file = OpenForReading(path, code);
   std::int64_t size = 0;
   if (!Sized(file, code, size, error)) return std::nullopt;
-  return FileStream(reinterpret_cast<std::intptr_t>(file), size);
+  return FileStream(FileHandle(reinterpret_cast<std::intptr_t>(file)), size);
 }
 
 std::optional<FileStream> FileStream::OpenIn(std::intptr_t folder,
@@ -59,16 +59,7 @@ std::optional<FileStream> FileStream::OpenIn(std::intptr_t folder,
   }
   std::int64_t size = 0;
   if (!Sized(file, code, size, error)) return std::nullopt;
-  return FileStream(reinterpret_cast<std::intptr_t>(file), size);
-}
-
-FileStream::FileStream(FileStream&& other) noexcept
-    : handle_(other.handle_), size_(other.size_) {
-  other.handle_ = -1;
-}
-
-FileStream::~FileStream() {
-  if (handle_ != -1) ::CloseHandle(Handle(handle_));
+  return FileStream(FileHandle(reinterpret_cast<std::intptr_t>(file)), size);
 }
 
 std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,
@@ -76,7 +67,7 @@ std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,
   std::size_t done = 0;
   while (done < count) {
     DWORD got = 0;
-    if (!::ReadFile(Handle(handle_), buffer + done,
+    if (!::ReadFile(Handle(file_.Get()), buffer + done,
                     static_cast<DWORD>(count - done), &got, nullptr)) {
       error = static_cast<int>(::GetLastError());
       break;

@@ -13,7 +13,7 @@
 
 #include "file_stream.h"
 #include "folder_open.h"
-#include "temp_folder_test.h"
+#include "folder_test.h"
 
 namespace quickfp {
 namespace {
@@ -33,12 +33,12 @@ std::string Marker(std::intptr_t handle) {
   return bytes;
 }
 
-class FolderChainTest : public testing_support::TempFolderTest {
+class FolderChainTest : public testing_support::FolderTest {
  protected:
   // Makes the folder `relative` below the root, holding its marker.
   void Folder(const std::string& relative) {
-    fs::create_directories(root_ / relative);
-    std::ofstream(root_ / relative / "marker") << relative;
+    fs::create_directories(dir_ / relative);
+    std::ofstream(dir_ / relative / "marker") << relative;
   }
 
   // The folders of `relative` below the root, as a walk opens them, the
@@ -46,7 +46,7 @@ class FolderChainTest : public testing_support::TempFolderTest {
   std::vector<FolderRef> Walked(const std::vector<std::string>& relative) {
     FolderChain walk(2);
     int error = 0;
-    std::vector<FolderRef> folders = {walk.OpenRoot(root_.native(), error)};
+    std::vector<FolderRef> folders = {walk.OpenRoot(dir_.native(), error)};
     std::vector<std::string> names = {""};
     for (const std::string& path : relative) {
       const std::size_t slash = path.rfind('/');
@@ -99,7 +99,7 @@ TEST_F(FolderChainTest, GivesNoFolderThatIsNotTheOneTheWalkListed) {
   const std::vector<FolderRef> folders = Walked({"a", "a/b"});
   const FolderRef& b = folders[2];
   // "a" moved away, and a folder of its name in its place.
-  fs::rename(root_ / "a", root_ / "moved");
+  fs::rename(dir_ / "a", dir_ / "moved");
   Folder("a/b");
   FolderChain chain(4);
   int error = 0;
@@ -110,10 +110,10 @@ TEST_F(FolderChainTest, GivesNoFolderThatIsNotTheOneTheWalkListed) {
 TEST_F(FolderChainTest, OpensNoFolderThroughALink) {
   Folder("a/b");
   const std::vector<FolderRef> folders = Walked({"a", "a/b"});
-  fs::rename(root_ / "a", root_ / "moved");
+  fs::rename(dir_ / "a", dir_ / "moved");
   std::error_code made;
-  fs::create_directory_symlink("moved", root_ / "a", made);
-  if (made || !fs::is_symlink(fs::symlink_status(root_ / "a"))) {
+  fs::create_directory_symlink("moved", dir_ / "a", made);
+  if (made || !fs::is_symlink(fs::symlink_status(dir_ / "a"))) {
     GTEST_SKIP() << "the system made no link";
   }
   FolderChain chain(4);
@@ -132,7 +132,7 @@ TEST_F(FolderChainTest, ClimbsOnlyToTheParentTheWalkListed) {
   FolderChain chain(1);  // holds b alone, to climb from it by ".."
   int error = 0;
   ASSERT_NE(chain.Open(b, error), FolderChain::kNoHandle);
-  fs::rename(root_ / "a/b", root_ / "c/b");  // b's ".." is c now
+  fs::rename(dir_ / "a/b", dir_ / "c/b");  // b's ".." is c now
   const std::intptr_t handle = chain.Open(a, error);
   ASSERT_NE(handle, FolderChain::kNoHandle);
   EXPECT_EQ(Marker(handle), "a");

@@ -41,13 +41,7 @@ RunResult Qfpsum(const std::vector<std::string>& args,
 }
 
 // A directory of the test's own, with files at any depth in it.
-class WalkTest : public testing_support::ToolTest {
- protected:
-  void File(const std::string& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    ToolTest::File(name, bytes);
-  }
-};
+using WalkTest = testing_support::ToolTest;
 
 // The system call each thread of `pid` is in ("1" for write), or "running".
 std::vector<std::pair<pid_t, std::string>> ThreadCalls(pid_t pid) {

@@ -499,7 +499,7 @@ int RunSum(const std::vector<NativeStringView>& args) {
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
     const std::string_view text = options.help ? kUsage : kVersion;
-    return WriteText(StandardStream::kOutput, text) == 0 ? 0 : 1;
+    return WriteText(StandardStream::kOutput, PlatformLines(text)) == 0 ? 0 : 1;
   }
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);
