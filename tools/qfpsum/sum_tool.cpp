@@ -15,6 +15,7 @@
 #include "audit_run.h"
 #include "directory_list.h"
 #include "exclude_patterns.h"
+#include "file_request.h"
 #include "file_window.h"
 #include "list_input.h"
 #include "name_bytes.h"
@@ -222,8 +223,8 @@ class NameSource {
       : names_(std::move(names)), run_(run), listed_(listed) {}
 
   // The next name, counted for the progress line.
-  bool Next(NativeString& path) {
-    const bool more = NextName(path);
+  bool Next(FileRequest& file) {
+    const bool more = NextName(file);
     if (more) {
       run_.progress.NameGiven();
     } else {
@@ -233,23 +234,27 @@ class NameSource {
   }
 
  private:
-  bool NextName(NativeString& path) {
+  bool NextName(FileRequest& file) {
     for (;;) {
-      if (walk_ && walk_->Next(path)) return true;
+      if (walk_ && walk_->Next(file)) return true;
       walk_.reset();
       if (ahead_) {
         std::error_code failure;
-        while (ahead_->Next(path, failure)) {
+        while (ahead_->Next(file, failure)) {
           if (!failure) return true;
-          Failed(path, failure);
+          Failed(file.path, failure);
         }
         ahead_.reset();
       }
+      // A name given is opened by its path.
+      file.folder = FolderRef();
+      file.name_at = 0;
+      NativeString& path = file.path;
       if (!names_(path)) return false;
       if (LeftOut(run_, path, listed_)) continue;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
-        ahead_.emplace(path, &run_.rules);
+        ahead_.emplace(WalkAhead::TreeAt(path, &run_.rules));
       } else {
         walk_.emplace(
             path,
@@ -293,11 +298,11 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 
 void Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
   NameSource source(std::move(names), run, listed);
-  FingerprintBatch([&](PathText& path) { return source.Next(path); },
-                   [&](const PathText& path, const FileResult& result) {
-                     PrintResult(run, path, result);
-                   },
-                   BatchOptions{run.jobs});
+  FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
+                      [&](const FileRequest& file, const FileResult& result) {
+                        PrintResult(run, file.path, result);
+                      },
+                      BatchOptions{run.jobs});
 }
 
 // The reads of `stream`, as a RecordReader takes them.
