@@ -15,8 +15,7 @@ constexpr std::size_t kChunksAhead = 16;
 
 }  // namespace
 
-WalkAhead::Walker WalkAhead::TreeAt(NativeString root,
-                                    const WalkRules* rules) {
+WalkAhead::Walker WalkAhead::TreeAt(NativeString root, const WalkRules* rules) {
   return [root = std::move(root),
           rules](const std::function<bool(WalkItem&)>& add) {
     bool stopped = false;
