@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
-# build and the sources' lint, the sanitizer build, the whole Linux suite under
+# build and the sources' lint, the sanitizer build, the batch's and qfpsum's
+# tests under ThreadSanitizer, the whole Linux suite under
 # valgrind, the Windows build under Wine (with a pseudo-terminal for its
 # console too), each fuzzer for a bounded time, the packages with the example
 # consumer, and that two builds give the same packages. Installs what the
@@ -14,6 +15,7 @@ scripts/deps.sh linux windows
 cmake --workflow --preset release
 scripts/lint.sh build/release
 cmake --workflow --preset sanitize
+cmake --workflow --preset tsan
 cmake --workflow --preset memcheck
 
 # One Wine prefix and one server for the whole Windows suite: a persistent

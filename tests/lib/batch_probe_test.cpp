@@ -127,14 +127,14 @@ TEST_F(BatchProbeTest, ReadsColdAndPartlyCachedFilesThroughTheRing) {
 }
 
 TEST_F(BatchProbeTest, LeavesTheRestOfTheProcessItsDescriptors) {
-  // 40 descriptors, 13 of them the process's own: too few for a ring of
+  // 40 descriptors, 23 of them the process's own: too few for a ring of
   // reads beside them, so the reads take one at a time.
   MakeFiles(80);
   for (const char* jobs : {"1", "2"}) {
     SCOPED_TRACE(jobs);
     MakeColdAndPartlyCached();
     const RunResult result =
-        Probe(With({"--nofile", "40", "--hold", "10", "--jobs", jobs}));
+        Probe(With({"--nofile", "40", "--hold", "20", "--jobs", jobs}));
     EXPECT_EQ(result.out, expected_);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
