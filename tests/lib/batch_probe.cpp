@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   int next = first;
   int status = 0;
   try {
-    quickfp::FingerprintFiles(
+    quickfp::FingerprintBatch(
         [&](quickfp::PathText& path) {
           if (next == argc) return false;
           path = argv[next++];

@@ -39,7 +39,7 @@ RunResult Probe(const std::vector<std::string>& args, RunOptions options = {}) {
 
 // The probe's line for one path, from the library's one-file fingerprint.
 std::string Line(const fs::path& path) {
-  const FileResult result = FingerprintFile(path);
+  const FileResult result = TryFileFingerprint(path);
   switch (result.status) {
     case FileStatus::kOk:
       return "ok " + result.fingerprint + " " + std::to_string(result.size) +

@@ -69,12 +69,12 @@ TEST(BatchStress, ThousandsOfRandomBatchesGiveEveryResultInOrder) {
   for (unsigned i = 0; i < 40; ++i) {
     const std::filesystem::path path = dir.File(
         std::to_string(i), PositionBytes(sizes[i % std::size(sizes)] + i, i));
-    pool.push_back({path.native(), FingerprintFile(path)});
+    pool.push_back({path.native(), TryFileFingerprint(path)});
   }
   pool.push_back({(dir.Path() / "missing").native(), {}});
   pool.push_back({dir.Path().native(), {}});
   for (std::size_t i = pool.size() - 2; i < pool.size(); ++i) {
-    pool[i].result = FingerprintFile(pool[i].path);
+    pool[i].result = TryFileFingerprint(pool[i].path);
   }
 
   const unsigned seed = std::random_device()();
@@ -102,7 +102,7 @@ TEST(BatchStress, ThousandsOfRandomBatchesGiveEveryResultInOrder) {
     std::size_t handed = 0;
     bool stopped = false;
     try {
-      FingerprintFiles(
+      FingerprintBatch(
           [&](PathText& path) {
             if (asked == count) return false;
             path = pool[picks[asked++]].path;
