@@ -87,11 +87,11 @@ using ResultSink =
 class Batch {
  public:
   explicit Batch(unsigned jobs)
-      : slots_(std::min<std::size_t>(std::size_t{jobs} * kSlotsPerJob,
-                                     kMaxSlots)),
+      : slots_(
+            std::min<std::size_t>(std::size_t{jobs} * kSlotsPerJob, kMaxSlots)),
         jobs_(jobs),
-        complete_([this](const FinishedRead& finished) { Complete(finished); }) {
-  }
+        complete_(
+            [this](const FinishedRead& finished) { Complete(finished); }) {}
 
   // Stops the workers once they have done the slots they claimed.
   void Stop() { publication_.Stop(); }
@@ -158,8 +158,8 @@ class Batch {
       if (added != 0) {
         // As many wakes as there are claims, so that none waits for a chain.
         publication_.Publish(
-            filled, static_cast<unsigned>((added + kClaimBatch - 1) /
-                                          kClaimBatch));
+            filled,
+            static_cast<unsigned>((added + kClaimBatch - 1) / kClaimBatch));
       }
       for (; delivered < filled &&
              At(delivered).done.load(std::memory_order_acquire);

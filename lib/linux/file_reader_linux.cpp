@@ -191,7 +191,7 @@ class UringReader final : public FileReader {
   unsigned queued_ = 0;  // reads asked for since the last submit
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<WindowBuffer>> windows_;  // made when needed
-  std::vector<unsigned> free_;  // entries not in flight
+  std::vector<unsigned> free_;                          // entries not in flight
   std::vector<unsigned> done_;  // entries finished, not yet handed on
 };
 

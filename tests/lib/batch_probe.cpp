@@ -25,12 +25,16 @@ namespace {
 char buffer[1 << 16];
 std::size_t used = 0;
 
-void Flush() {
-  for (std::size_t done = 0; done < used;) {
-    const ssize_t wrote = ::write(1, buffer + done, used - done);
+void WriteAll(int fd, const char* text, std::size_t length) {
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t wrote = ::write(fd, text + done, length - done);
     if (wrote <= 0) std::_Exit(6);
     done += static_cast<std::size_t>(wrote);
   }
+}
+
+void Flush() {
+  WriteAll(1, buffer, used);
   used = 0;
 }
 
@@ -51,9 +55,9 @@ void Put(long long number) {
 
 void Complain(const char* what) {
   Flush();
-  ::write(2, "batch_probe: ", 13);
-  ::write(2, what, std::strlen(what));
-  ::write(2, "\n", 1);
+  WriteAll(2, "batch_probe: ", 13);
+  WriteAll(2, what, std::strlen(what));
+  WriteAll(2, "\n", 1);
 }
 
 }  // namespace
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(name, "--jobs") == 0) {
       options.jobs = static_cast<unsigned>(value);
     } else if (std::strcmp(name, "--nofile") == 0) {
-      const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      const rlimit limit{static_cast<rlim_t>(value),
+                         static_cast<rlim_t>(value)};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 5;
     } else if (std::strcmp(name, "--hold") == 0) {
       // Descriptors the rest of a process holds: lists, folders of a walk.
@@ -132,9 +137,10 @@ int main(int argc, char** argv) {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     char text[40] = "rss ";
-    char* end = std::to_chars(text + 4, text + sizeof text - 1, usage.ru_maxrss).ptr;
+    char* end =
+        std::to_chars(text + 4, text + sizeof text - 1, usage.ru_maxrss).ptr;
     *end++ = '\n';
-    ::write(2, text, static_cast<std::size_t>(end - text));
+    WriteAll(2, text, static_cast<std::size_t>(end - text));
   }
   return status;
 }

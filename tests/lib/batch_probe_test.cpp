@@ -45,9 +45,11 @@ std::string Line(const fs::path& path) {
       return "ok " + result.fingerprint + " " + std::to_string(result.size) +
              " " + path.string() + "\n";
     case FileStatus::kOpenFailed:
-      return "open " + std::to_string(result.error) + " " + path.string() + "\n";
+      return "open " + std::to_string(result.error) + " " + path.string() +
+             "\n";
     case FileStatus::kReadFailed:
-      return "read " + std::to_string(result.error) + " " + path.string() + "\n";
+      return "read " + std::to_string(result.error) + " " + path.string() +
+             "\n";
     case FileStatus::kShortFile:
       break;
   }
@@ -64,7 +66,8 @@ class BatchProbeTest : public testing::Test {
   // `count` files of sizes about a page and the window, bytes that depend
   // on their offset, and names that fail between them.
   void MakeFiles(int count) {
-    const std::size_t sizes[] = {0, 1, 4096, 8191, 8193, 20000, 32764, 32765, 32766, 50000};
+    const std::size_t sizes[] = {0,     1,     4096,  8191,  8193,
+                                 20000, 32764, 32765, 32766, 50000};
     for (int i = 0; i < count; ++i) {
       fs::path path;
       if (i % 25 == 11) {
@@ -142,20 +145,21 @@ TEST_F(BatchProbeTest, LeavesTheRestOfTheProcessItsDescriptors) {
 }
 
 TEST_F(BatchProbeTest, StopsWhenAThreadCannotStart) {
-  if (!HaveStrace() || kInstrumented) GTEST_SKIP() << "needs strace, uninstrumented";
+  if (!HaveStrace() || kInstrumented) {
+    GTEST_SKIP() << "needs strace, uninstrumented";
+  }
   MakeFiles(40);
   for (const char* when : {"1", "2", "3"}) {
     SCOPED_TRACE(when);
     RunOptions options;
     options.program = "strace";
-    const RunResult result = Probe(
-        With({"-qq", "-o", "/dev/null", "-e", "trace=clone3",
-              "-e", std::string("inject=clone3:error=EAGAIN:when=") + when,
-              QUICKFP_BATCH_PROBE, "--jobs", "4"}),
-        options);
+    const RunResult result =
+        Probe(With({"-qq", "-o", "/dev/null", "-e", "trace=clone3", "-e",
+                    std::string("inject=clone3:error=EAGAIN:when=") + when,
+                    QUICKFP_BATCH_PROBE, "--jobs", "4"}),
+              options);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "batch_probe: Resource temporarily unavailable\n");
+    EXPECT_EQ(result.err, "batch_probe: Resource temporarily unavailable\n");
     EXPECT_EQ(result.status, 4);
   }
 }
@@ -199,7 +203,8 @@ TEST_F(BatchProbeTest, StaysWithinABoundOfMemoryAt1024Jobs) {
   EXPECT_EQ(result.out, expected_);
   ASSERT_TRUE(result.err.starts_with("rss ")) << result.err;
   long kib = 0;
-  std::from_chars(result.err.data() + 4, result.err.data() + result.err.size(), kib);
+  std::from_chars(result.err.data() + 4, result.err.data() + result.err.size(),
+                  kib);
   // A stack, a ring and a window a thread: a few tens of KiB each.
   EXPECT_LT(kib, 64 * 1024);
 }

@@ -65,7 +65,8 @@ TEST(BatchStress, ThousandsOfRandomBatchesGiveEveryResultInOrder) {
   const ScratchDirectory dir(std::filesystem::temp_directory_path());
   // Files of sizes about the window and a page, missing names, a folder.
   std::vector<Expected> pool;
-  const std::size_t sizes[] = {0, 1, 9, 10, 4095, 4096, 32764, 32765, 32766, 40000};
+  const std::size_t sizes[] = {0,    1,     9,     10,    4095,
+                               4096, 32764, 32765, 32766, 40000};
   for (unsigned i = 0; i < 40; ++i) {
     const std::filesystem::path path = dir.File(
         std::to_string(i), PositionBytes(sizes[i % std::size(sizes)] + i, i));
@@ -96,7 +97,8 @@ TEST(BatchStress, ThousandsOfRandomBatchesGiveEveryResultInOrder) {
             : count + 1;
     std::vector<std::size_t> picks(count);
     for (std::size_t& pick : picks) {
-      pick = std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random);
+      pick = std::uniform_int_distribution<std::size_t>(
+          0, pool.size() - 1)(random);
     }
     std::size_t asked = 0;
     std::size_t handed = 0;

@@ -45,7 +45,7 @@ class ScratchDirectory {
   /// Writes `bytes` to the file `name` in the directory.
   [[nodiscard]] std::filesystem::path File(const std::string& name,
                                            const std::string& bytes) const {
-    const std::filesystem::path path = path_ / name;
+    std::filesystem::path path = path_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
@@ -79,8 +79,8 @@ inline bool DropFromPageCache(const std::filesystem::path& path, off_t kept) {
       const std::size_t pages =
           (static_cast<std::size_t>(size) + page - 1) / page;
       std::vector<unsigned char> resident(pages);
-      dropped = ::mincore(map, static_cast<std::size_t>(size),
-                          resident.data()) == 0;
+      dropped =
+          ::mincore(map, static_cast<std::size_t>(size), resident.data()) == 0;
       for (std::size_t i = static_cast<std::size_t>(kept) / page;
            dropped && i < pages; ++i) {
         dropped = (resident[i] & 1) == 0;

@@ -65,9 +65,9 @@ TEST_F(FileReaderTest, ReadsTheRestOfAPartlyCachedWindowAtItsOffset) {
     EXPECT_EQ(outcome.read.size, 40000);
     EXPECT_EQ(outcome.read.length, SampleWindow);
     EXPECT_EQ(outcome.fingerprint,
-              FingerprintText(SumWindow(std::span(
-                  reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                  bytes.size()))));
+              FingerprintText(SumWindow(
+                  std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                            bytes.size()))));
   }
 }
 
@@ -79,9 +79,8 @@ TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
     ASSERT_TRUE(DropFromPageCache(path, 0))
         << "this file system keeps every page in the cache";
     // Sized at Start, its read waiting in the ring: cut it before the read.
-    const ReadOutcome outcome = Read(path, [&] {
-      ASSERT_EQ(::truncate(path.c_str(), kept), 0);
-    });
+    const ReadOutcome outcome =
+        Read(path, [&] { ASSERT_EQ(::truncate(path.c_str(), kept), 0); });
     EXPECT_EQ(outcome.read.status, FileStatus::kShortFile);
   }
 }
@@ -94,12 +93,14 @@ TEST(FileTable, AWorkersOwnTableKeepsTheStandardStreamsOnly) {
   std::thread([&] {
     UseOwnFileTable();
     own_table = ::fcntl(kept, F_GETFD) == -1;
-    standard_streams = ::fcntl(0, F_GETFD) != -1 &&
-                       ::fcntl(1, F_GETFD) != -1 && ::fcntl(2, F_GETFD) != -1;
+    standard_streams = ::fcntl(0, F_GETFD) != -1 && ::fcntl(1, F_GETFD) != -1 &&
+                       ::fcntl(2, F_GETFD) != -1;
   }).join();
   EXPECT_NE(::fcntl(kept, F_GETFD), -1);  // the process's table keeps it
   ::close(kept);
-  if (!own_table) GTEST_SKIP() << "the kernel gives no thread a table of its own";
+  if (!own_table) {
+    GTEST_SKIP() << "the kernel gives no thread a table of its own";
+  }
   EXPECT_TRUE(standard_streams);
 }
 

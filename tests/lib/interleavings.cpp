@@ -172,7 +172,8 @@ Exploration ExploreInterleavings(const std::function<ThreadBodies()>& make,
     // The next interleaving depth first: the last choice with another
     // left, taken, and the first choice after it.
     std::vector<std::pair<int, int>> choices = run.Choices();
-    while (!choices.empty() && choices.back().first + 1 == choices.back().second) {
+    while (!choices.empty() &&
+           choices.back().first + 1 == choices.back().second) {
       choices.pop_back();
     }
     if (choices.empty()) {

@@ -21,6 +21,8 @@ void InterleavingPoint();
 /// (the `Sync` of wake_protocol.h): each operation is one step, and every
 /// step sequentially consistent, whatever order it names.
 struct ModelSync {
+  // The names are std::atomic's, which the protocol calls.
+  // NOLINTBEGIN(readability-identifier-naming)
   template <typename T>
   class Atomic {
    public:
@@ -55,6 +57,7 @@ struct ModelSync {
    private:
     std::atomic<T> value_;
   };
+  // NOLINTEND(readability-identifier-naming)
 
   /// One step: sleeps, unless `word` no longer holds `seen`, until a Wake
   /// on it. Never returns for no reason, so that no lost wake hides.

@@ -11,8 +11,8 @@
 namespace quickfp {
 namespace {
 
-using testing_support::ExploreInterleavings;
 using testing_support::Exploration;
+using testing_support::ExploreInterleavings;
 using testing_support::ModelSync;
 using testing_support::ThreadBodies;
 
@@ -57,14 +57,14 @@ TEST(WakeProtocol, TheCallerAwaitingASlotIsWokenByItsWorker) {
       ModelSync::Atomic<bool> done{false};
     };
     auto shared = std::make_shared<Shared>();
-    return ThreadBodies{
-        [shared] {
-          shared->completion.Await(0, [&] { return shared->done.load(); });
-        },
-        [shared] {
-          shared->done.store(true);
-          shared->completion.Completed(0);
-        }};
+    return ThreadBodies{[shared] {
+                          shared->completion.Await(
+                              0, [&] { return shared->done.load(); });
+                        },
+                        [shared] {
+                          shared->done.store(true);
+                          shared->completion.Completed(0);
+                        }};
   }));
 }
 
