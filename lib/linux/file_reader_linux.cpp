@@ -56,11 +56,6 @@ class UringReader final : public FileReader {
 
   void Start(const NativeChar* path, std::uint64_t tag) override {
     const unsigned index = free_.back();
-    // A window only once a read needs it, and never zero-filled: memory
-    // then grows with the files in flight, not with the threads.
-    if (!windows_[index]) {
-      windows_[index] = std::make_unique_for_overwrite<WindowBuffer>();
-    }
     free_.pop_back();
     Entry& entry = entries_[index];
     entry.tag = tag;
@@ -92,8 +87,9 @@ class UringReader final : public FileReader {
     io_uring_cq_advance(&ring_, seen);
     for (const unsigned index : done_) {
       const Entry& entry = entries_[index];
-      finished({entry.tag, entry.read,
-                std::span(windows_[index]->data(), entry.read.length)});
+      const std::uint8_t* window =
+          windows_[index] ? windows_[index]->data() : nullptr;
+      finished({entry.tag, entry.read, std::span(window, entry.read.length)});
       free_.push_back(index);
     }
     done_.clear();
@@ -124,6 +120,17 @@ class UringReader final : public FileReader {
   // Reads what the page cache holds of the window without waiting; true
   // when that finished the file.
   bool ReadCached(Entry& entry, unsigned index) {
+    // A window only once a read needs it, and never zero-filled: memory
+    // then grows with the files in flight, not with the threads.
+    if (!windows_[index]) {
+      try {
+        windows_[index] = std::make_unique_for_overwrite<WindowBuffer>();
+      } catch (...) {
+        Close(entry);
+        free_.push_back(index);
+        throw;
+      }
+    }
     iovec window{windows_[index]->data(), entry.want};
     const ssize_t got = ::preadv2(Descriptor(entry), &window, 1, 0, RWF_NOWAIT);
     if (got < 0 && errno == EOPNOTSUPP) {
