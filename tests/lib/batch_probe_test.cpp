@@ -197,10 +197,6 @@ TEST_F(BatchProbeTest, CarriesMemoryThatRunsOutToTheCallerInOrder) {
 
 TEST_F(BatchProbeTest, StaysWithinABoundOfMemoryAt1024Jobs) {
   if (kInstrumented) GTEST_SKIP() << "sanitizers take memory of their own";
-  // Measured as qfpsum is linked. Linked dynamically, the same run peaks
-  // near 120 MiB, 1.1 MiB resident in each malloc arena once threads with
-  // rings have run, from no allocation of the library's: not yet understood.
-  if (QUICKFP_PROBE_STATIC == 0) GTEST_SKIP() << "measured as the tools link";
   MakeFiles(3000);
   const RunResult result = Probe(With({"--rss", "--jobs", "1024"}));
   ASSERT_EQ(result.status, 0) << result.err;
