@@ -34,6 +34,9 @@ bool HaveStrace() { return std::system("command -v strace >/dev/null") == 0; }
 RunResult Probe(const std::vector<std::string>& args, RunOptions options = {}) {
   if (options.program.empty()) options.program = QUICKFP_BATCH_PROBE;
   options.wrapped = false;
+  // Natively, even where this test runs under valgrind, whose allocator's
+  // preload the child would inherit.
+  options.env.emplace_back("LD_PRELOAD=");
   return RunQuickfp(args, options);
 }
 
@@ -205,8 +208,10 @@ TEST_F(BatchProbeTest, StaysWithinABoundOfMemoryAt1024Jobs) {
   long kib = 0;
   std::from_chars(result.err.data() + 4, result.err.data() + result.err.size(),
                   kib);
-  // A stack, a ring and a window a thread: a few tens of KiB each.
-  EXPECT_LT(kib, 64 * 1024);
+  // A stack, a ring, a reader and a window (32 KiB) a thread that gets
+  // work: about 80 KiB each when all 1024 do (when the output is read
+  // slowly), far less when the files run out first.
+  EXPECT_LT(kib, 96 * 1024);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +82,10 @@ inline bool DropFromPageCache(const std::filesystem::path& path, off_t kept) {
       std::vector<unsigned char> resident(pages);
       dropped =
           ::mincore(map, static_cast<std::size_t>(size), resident.data()) == 0;
-      for (std::size_t i = static_cast<std::size_t>(kept) / page;
+      // From the second page at least: valgrind reads the first page of
+      // each file mapped, this check's own mapping too.
+      for (std::size_t i =
+               std::max<std::size_t>(static_cast<std::size_t>(kept) / page, 1);
            dropped && i < pages; ++i) {
         dropped = (resident[i] & 1) == 0;
       }
