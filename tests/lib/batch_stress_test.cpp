@@ -53,8 +53,10 @@ class Watchdog {
   std::thread thread_;
 };
 
-// Fewer rounds where each takes longer (a sanitizer, valgrind).
-constexpr int kRounds = QUICKFP_TESTS_INSTRUMENTED != 0 ? 600 : 2000;
+// Fewer rounds, and a later deadline, where each takes longer (a sanitizer,
+// valgrind).
+constexpr int kRounds = QUICKFP_TESTS_SLOW != 0 ? 500 : 2000;
+constexpr std::chrono::seconds kDeadline(QUICKFP_TESTS_SLOW != 0 ? 240 : 50);
 
 struct Expected {
   PathText path;
@@ -81,7 +83,7 @@ TEST(BatchStress, ThousandsOfRandomBatchesGiveEveryResultInOrder) {
   const unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  const Watchdog watchdog(std::chrono::seconds(50));
+  const Watchdog watchdog(kDeadline);
   for (int round = 0; round < kRounds; ++round) {
     // Most batches small; one in ten longer than the ring of one or two
     // jobs, so that the ring fills and wraps.
