@@ -30,6 +30,13 @@ struct ReadOutcome {
 
 class FileReaderTest : public testing::Test {
  protected:
+  void SetUp() override {
+    if (QUICKFP_TESTS_WRAPPED != 0) {
+      // valgrind sees no byte that the kernel writes through the ring.
+      GTEST_SKIP() << "the reads through the ring are the kernel's";
+    }
+  }
+
   // On the disk of the build, where the page cache can drop a file's pages
   // (a temporary folder may be tmpfs).
   ScratchDirectory dir_{std::filesystem::current_path()};
