@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
 # build and the sources' lint, the sanitizer build, the batch's and qfpsum's
-# tests under ThreadSanitizer, the whole Linux suite under
-# valgrind, the Windows build under Wine (with a pseudo-terminal for its
+# tests under ThreadSanitizer, the whole Linux suite under valgrind, a build
+# without liburing, the cross build for 64-bit Arm under qemu-user, the
+# Windows build under Wine (with a pseudo-terminal for its
 # console too), each fuzzer for a bounded time, the packages with the example
 # consumer, and that two builds give the same packages. Installs what the
 # machine lacks.
@@ -11,12 +12,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz_seconds=${1:-30}
 
-scripts/deps.sh linux windows
+scripts/deps.sh linux windows arm64
 cmake --workflow --preset release
 scripts/lint.sh build/release
 cmake --workflow --preset sanitize
 cmake --workflow --preset tsan
 cmake --workflow --preset memcheck
+cmake --workflow --preset no-uring
+# The unit tests, and the tools against the release build's, under qemu-user.
+cmake --workflow --preset arm64
 
 # One Wine prefix and one server for the whole Windows suite: a persistent
 # server first, then the prefix and its services, all with no descriptor of

@@ -127,8 +127,10 @@ TEST_F(BatchProbeTest, ReadsColdAndPartlyCachedFilesThroughTheRing) {
     EXPECT_EQ(result.status, 0);
     std::ifstream in(trace);
     const std::string calls{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_NE(calls.find("io_uring_enter("), std::string::npos)
-        << "no read went through the ring";
+    // Built without liburing, every read is a plain one.
+    EXPECT_EQ(calls.find("io_uring_enter(") != std::string::npos,
+              QUICKFP_TESTS_RING != 0)
+        << calls.substr(0, 2000);
   }
 }
 
