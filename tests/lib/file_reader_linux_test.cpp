@@ -79,6 +79,9 @@ TEST_F(FileReaderTest, ReadsTheRestOfAPartlyCachedWindowAtItsOffset) {
 }
 
 TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
+  if (QUICKFP_TESTS_RING == 0) {
+    GTEST_SKIP() << "without a ring a file is sized and read at once";
+  }
   for (const off_t kept : {0, 100, 8192}) {
     SCOPED_TRACE(kept);
     const std::filesystem::path path =
