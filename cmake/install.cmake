@@ -106,6 +106,17 @@ add_custom_target(quickfp_package_files ALL DEPENDS ${manuals} ${debian_files})
 
 install(TARGETS quickfp_library EXPORT quickfpTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+# The C interface: quickfp.dll, its import library and quickfp.h beside the
+# tools in the .zip; libquickfp.so.1 (component library) and its link for
+# the linker on Linux (component library).
+if(WIN32)
+  install(TARGETS quickfp_c_api RUNTIME DESTINATION . ARCHIVE DESTINATION .
+          COMPONENT tool)
+  install(FILES include/quickfp/quickfp.h DESTINATION . COMPONENT tool)
+else()
+  install(TARGETS quickfp_c_api EXPORT quickfpTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
+endif()
 install(DIRECTORY include/quickfp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quickfp)
@@ -147,6 +158,7 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL tool development)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SOURCE quickfp)
   # Depends: from the libraries a dynamically linked tool needs.

@@ -55,7 +55,8 @@ expect_files deb_files "$packages/$dev_deb" -- "${headers[@]}" \
   $(debian_docs quickfp-dev)
 zip_files() { unzip -Z1 "$1" | grep -v '/$'; }
 expect_files zip_files "$packages/$zip" -- "${zip_tool_files[@]}" \
-  "quickfp-${version}-win64/LICENSE.txt"
+  "quickfp-${version}-win64/LICENSE.txt" "quickfp-${version}-win64/quickfp.dll" \
+  "quickfp-${version}-win64/libquickfp.dll.a" "quickfp-${version}-win64/quickfp.h"
 
 # SHA256SUMS lists every package, and their sums hold.
 # shellcheck disable=SC2016
