@@ -13,6 +13,8 @@ set(CPACK_PACKAGE_VENDOR "The quickfp developers")
 set(CPACK_PACKAGE_CONTACT "The quickfp developers <maintainers@users.noreply.github.com>")
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quickfp)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libquickfp1)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quickfp)
 
 # The manual pages: as text for Windows, made with groff; compressed for
 # Linux, with no name or time in the gzip header.
@@ -70,8 +72,9 @@ else()
     DEPENDS cmake/debian/changelog
     VERBATIM)
   list(APPEND debian_files ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-  set(components tool development)
-  set(packages ${CPACK_DEBIAN_TOOL_PACKAGE_NAME} ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME})
+  set(components tool development library python)
+  set(packages ${CPACK_DEBIAN_TOOL_PACKAGE_NAME} ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME}
+      ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} ${CPACK_DEBIAN_PYTHON_PACKAGE_NAME})
   foreach(component package IN ZIP_LISTS components packages)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright
                   ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
@@ -95,6 +98,17 @@ else()
         " [usr/${CMAKE_INSTALL_BINDIR}/${tool}]\n")
     endif()
   endforeach()
+  # CPack's own maintainer scripts for a shared library call ldconfig, which
+  # the trigger above does too.
+  file(CONFIGURE OUTPUT library/lintian-overrides CONTENT
+"# CPack writes a postinst and a postrm that run ldconfig for a shared library;
+# the package's ldconfig trigger does it as well.
+${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}: maintscript-calls-ldconfig [postinst]
+${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}: maintscript-calls-ldconfig [postrm]
+")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/library/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} COMPONENT library)
   if(static_tools)
     file(CONFIGURE OUTPUT lintian-overrides CONTENT "${overrides}" @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
@@ -108,14 +122,24 @@ install(TARGETS quickfp_library EXPORT quickfpTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 # The C interface: quickfp.dll, its import library and quickfp.h beside the
 # tools in the .zip; libquickfp.so.1 (component library) and its link for
-# the linker on Linux (component library).
+# the linker on Linux (components library and development).
 if(WIN32)
-  install(TARGETS quickfp_c_api RUNTIME DESTINATION . ARCHIVE DESTINATION .
-          COMPONENT tool)
+  install(TARGETS quickfp_c_api RUNTIME DESTINATION . COMPONENT tool
+          ARCHIVE DESTINATION . COMPONENT tool)
   install(FILES include/quickfp/quickfp.h DESTINATION . COMPONENT tool)
 else()
   install(TARGETS quickfp_c_api EXPORT quickfpTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+          NAMELINK_COMPONENT development)
+endif()
+# The Python package quickfp (component python), where Debian's python3
+# finds it.
+if(TARGET quickfp_python)
+  set(python_dir lib/python3/dist-packages/quickfp)
+  install(TARGETS quickfp_python LIBRARY DESTINATION ${python_dir} COMPONENT python)
+  install(FILES python/quickfp/__init__.py python/quickfp/__init__.pyi
+                python/quickfp/dask.py python/quickfp/py.typed
+          DESTINATION ${python_dir} COMPONENT python)
 endif()
 install(DIRECTORY include/quickfp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
@@ -158,15 +182,44 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL tool development)
+  set(CPACK_COMPONENTS_ALL tool development library)
+  if(TARGET quickfp_python)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SOURCE quickfp)
   # Depends: from the libraries a dynamically linked tool needs.
   set(CPACK_DEBIAN_TOOL_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  # The static library's batch reads through liburing.
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "liburing-dev")
+  # The static library's batch reads through liburing; the link to the
+  # shared one needs it.
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+      "liburing-dev, ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+  # The shared library: its shlibs and ldconfig trigger, Depends from what it
+  # links.
+  file(CONFIGURE OUTPUT library/triggers CONTENT "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/library/triggers)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+  # The Python module: built for the python3 it was built with.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${QUICKFP_PYTHON_DEPENDS}")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
+  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "C library of the quickfp file fingerprint
+libquickfp.so.1 gives a program in any language with a C interface (C, C#,
+Delphi, Python's ctypes) the fingerprint of quickfp in-process: of one file,
+or of many in many threads with results in order and a file's failure as a
+value. This package holds the shared library.")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module of the quickfp file fingerprint
+The module quickfp gives Python the fingerprint of quickfp in-process:
+quickfp.fingerprint(path) for one file, and quickfp.fingerprint_files(paths)
+for many, in threads that work while Python does other things, with results
+in order. quickfp.dask spreads a tree too large for one machine over a Dask
+cluster and gives back exactly the lines of qfpsum -r.")
   # The synopsis, then the description's lines, each under 80 columns.
   set(CPACK_DEBIAN_TOOL_DESCRIPTION "cheap fingerprint of a file and its size
 quickfp -md5 PATH prints a fingerprint of a file's first 32765 bytes, in
@@ -175,11 +228,12 @@ CR LF. Its cost does not grow with the file. The fingerprint tells a changed
 file from an unchanged one cheaply; it is not a digest. qfpsum prints the
 fingerprints of many files in one run, in many threads, and checks them
 against a saved list.")
-  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "static C++ library of the quickfp file fingerprint
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files of the quickfp file fingerprint
 libquickfp gives a C++20 program the fingerprint of quickfp in-process, so
 that checking many files needs no process for each, and a batch of many
 files in many threads with results in order. This package holds the
-static library, its headers, its CMake package (quickfp::quickfp) and its
-pkg-config file.")
+static C++ library, its headers, its CMake package (quickfp::quickfp) and its
+pkg-config file, and the header and link of the C library (quickfp.h,
+-lquickfp, quickfp::quickfp_c).")
 endif()
 include(CPack)
