@@ -1,6 +1,7 @@
 // The C interface of quickfp (quickfp.h) over the C++ library, for UTF-8
 // paths.
 #include <quickfp/quickfp.h>
+#include <quickfp/version.h>
 
 #include <cstring>
 #include <string>
@@ -13,7 +14,7 @@
 
 extern "C" {
 
-const char* quickfp_version(void) { return QUICKFP_VERSION; }
+const char* quickfp_version(void) { return QUICKFP_VERSION_STRING; }
 
 int quickfp_fingerprint(const char* path, quickfp_result* result) {
   try {

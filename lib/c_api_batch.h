@@ -55,7 +55,7 @@ int RunCBatch(int (*next)(void*, const Char**),
   };
   std::deque<Given> given;
   try {
-    FingerprintFiles(
+    FingerprintBatch(
         [&](PathText& path) {
           const Char* text = nullptr;
           const int got = next(context, &text);
@@ -100,7 +100,7 @@ int RunCBatch(int (*next)(void*, const Char**),
 inline int FingerprintToC(const PathText& path,
                           quickfp_result& result) noexcept {
   try {
-    FillResult(FingerprintFile(path), result);
+    FillResult(TryFileFingerprint(path), result);
   } catch (...) {  // std::bad_alloc, the only one it throws
     result = quickfp_result{};
     result.status = QUICKFP_NO_MEMORY;

@@ -13,8 +13,8 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 SOURCE = Path(__file__).resolve().parent.parent
-VERSION = re.search(r"project\(quickfp VERSION ([0-9.]+)",
-                    (SOURCE / "CMakeLists.txt").read_text()).group(1)
+VERSION = re.search(r'#define QUICKFP_VERSION_STRING "([0-9.]+)"',
+                    (SOURCE / "include/quickfp/version.h").read_text()).group(1)
 
 
 class CMakeBuild(build_ext):

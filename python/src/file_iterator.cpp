@@ -40,7 +40,7 @@ FileIterator::~FileIterator() {
 void FileIterator::RunBatch(unsigned jobs) {
   std::exception_ptr failure;
   try {
-    FingerprintFiles(
+    FingerprintBatch(
         [this](PathText& path) { return NextPath(path); },
         [this](const PathText&, const FileResult& result) { Deliver(result); },
         BatchOptions{jobs});

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <quickfp/batch.h>
+#include <quickfp/version.h>
 
 #include <algorithm>
 #include <memory>
@@ -25,7 +26,7 @@ py::tuple Fingerprint(py::handle path) {
   FileResult result;
   {
     const py::gil_scoped_release release;  // the OS may take its time
-    result = FingerprintFile(text);
+    result = TryFileFingerprint(text);
   }
   if (result.status != FileStatus::kOk) {
     const py::object error = FailureOf(result, path);
@@ -76,7 +77,7 @@ py::bytes SumLine(const std::string& fingerprint, std::int64_t size,
 
 PYBIND11_MODULE(_quickfp, module) {
   module.doc() = "The quickfp fingerprint, of one file or of many in threads.";
-  module.attr("__version__") = QUICKFP_VERSION;
+  module.attr("__version__") = QUICKFP_VERSION_STRING;
   AddValueTypes(module);
   module.def("fingerprint", &Fingerprint, py::arg("path"),
              "fingerprint(path) -> (fingerprint, size)\n\n"
