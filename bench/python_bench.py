@@ -107,11 +107,11 @@ def on_dask():
         with cluster, distributed.Client(cluster) as client:
             jobs = max(1, cpus // workers)
             tree = str(DATA / "1KB")
-            fingerprint_tree(tree, client, task_files=5000, jobs=jobs)  # warm
+            fingerprint_tree(tree, client, task_files=20000, jobs=jobs)  # warm
             times = []
             for _ in range(3):
                 start = time.perf_counter()
-                got = fingerprint_tree(tree, client, task_files=5000, jobs=jobs)
+                got = fingerprint_tree(tree, client, task_files=20000, jobs=jobs)
                 times.append(time.perf_counter() - start)
                 assert got.lines.count(b"\n") == 100000
             rows.append((workers, jobs, 100000 / statistics.median(times)))
@@ -159,7 +159,7 @@ def section(files, calls, dask_rows, tool_tree, per_task):
             "charges for those calls and the copy of the window, and holds only "
             "where the window is small."]
     out += ["", "fingerprint_tree on a LocalCluster on this machine, the 1 KB tree, "
-            "`task_files=5000`, each worker's tasks in CPUs ÷ workers threads; "
+            "`task_files=20000`, each worker's tasks in CPUs ÷ workers threads; "
             "medians of 3 after a warm-up:", "",
             "| run | files/s |", "|---|---:|",
             f"| qfpsum -r | {tool_tree:,.0f} |"]

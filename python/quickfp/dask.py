@@ -178,10 +178,12 @@ def fingerprint_tree(root: Union[str, bytes, "os.PathLike[str]"], client,
         write(parts[0][1], parts[0][2])
         return TreeSum(b"".join(lines), b"".join(errors), parts[0][3])
 
-    def submit(items: List[Item]):
-        return client.submit(_walk_part, items, task_files, jobs, pure=False)
+    def submit(items: List[Item], budget: int = task_files):
+        return client.submit(_walk_part, items, budget, jobs, pure=False)
 
-    first = submit([("dir", root)])
+    # The first task alone keeps the cluster waiting: it hands its rest on
+    # early, so that the others start soon.
+    first = submit([("dir", root)], max(1, task_files // _FAN_OUT))
     done = {}  # a finished task's key -> its parts, continuations as keys
     order = deque([first.key])  # what is still to write, in walk order
     running = as_completed([first])
