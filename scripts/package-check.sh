@@ -13,7 +13,7 @@ cmake --workflow --preset windows-zip
 
 fail() { echo "package-check: $*" >&2; exit 1; }
 build_id() { readelf -n "$1" | awk '/Build ID/ {print $3}'; }
-version=$(sed -n 's/^project(quickfp VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^#define QUICKFP_VERSION_STRING "\(.*\)"$/\1/p' include/quickfp/version.h)
 
 # The installed programs, as cmake/install.cmake lists them.
 read -ra tools < <(sed -n 's/^set(QUICKFP_TOOLS \(.*\))$/\1/p' cmake/install.cmake) || true
