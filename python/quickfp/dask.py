@@ -14,10 +14,12 @@ holds much more than ``task_files`` entries however the tree is shaped, and
 none is small unless the tree is. The results are put back in walk order as
 they come, and written (or gathered) in the order qfpsum writes them.
 
-The listing of a folder, the order of its entries (byte order of names, links
-to folders not followed, FIFOs, sockets and devices passed over) and the form
-of each line are qfpsum's own code, in quickfp's extension; the walk that
-strings the listings together depth first is the one below.
+The listing of a folder (each folder opened from the root one name at a time,
+never through a link, and checked to be the one its parent listed), the order
+of its entries (byte order of names, links to folders not followed, FIFOs,
+sockets and devices passed over) and the form of each line are qfpsum's own
+code, in quickfp's extension; the walk that strings the listings together
+depth first is the one below. Files are opened by their whole names.
 """
 import os
 from collections import deque
@@ -27,8 +29,10 @@ from . import _quickfp
 
 __all__ = ["TreeSum", "fingerprint_tree"]
 
-# A piece of work, a tuple: ("dir", PATH) walks the folder PATH; ("files",
-# PREFIX, NAMES) fingerprints PREFIX + each of NAMES.
+# A piece of work, a tuple: ("dir", NAMES, NUMBER) walks the folder NAMES
+# (its names below the root, one a level; NUMBER the file number its
+# parent's listing gave it, 0 for none); ("files", PREFIX, NAMES)
+# fingerprints PREFIX + each of NAMES.
 Item = tuple
 
 # How many tasks the rest of a task's walk is split into.
@@ -53,19 +57,25 @@ def _warning(name: bytes, reason: str) -> bytes:
     return b"qfpsum: " + name + b": " + reason.encode() + b"\n"
 
 
+def _shown(root: bytes, names: Tuple[bytes, ...]) -> bytes:
+    """The name qfpsum's walk gives the folder `names` below `root`."""
+    return _prefix(root) + b"/".join(names) if names else root
+
+
 def _remainder(stack: List[list], budget: int) -> List[Item]:
-    """The work left in a walk's stack of [prefix, entries, next] levels,
-    deepest first, which is walk order: files in runs of at most `budget`."""
+    """The work left in a walk's stack of [names, prefix, entries, next]
+    levels, deepest first, which is walk order: files in runs of at most
+    `budget`."""
     items: List[Item] = []
-    for prefix, entries, start in reversed(stack):
+    for below, prefix, entries, start in reversed(stack):
         names: List[bytes] = []
-        for name, is_directory in entries[start:]:
+        for name, is_directory, number in entries[start:]:
             if is_directory or len(names) == budget:
                 if names:
                     items.append(("files", prefix, names))
                     names = []
             if is_directory:
-                items.append(("dir", prefix + name))
+                items.append(("dir", below + (name,), number))
             else:
                 names.append(name)
         if names:
@@ -85,11 +95,11 @@ def _split(items: List[Item], parts: int) -> List[List[Item]]:
     return runs
 
 
-def _walk_part(items: List[Item], task_files: int, jobs: int) -> list:
-    """A task: walks and fingerprints `items` in order until `task_files`
-    entries are seen. Returns its parts in walk order: ("text", LINES,
-    ERRORS, FAILED) for what it did, then ("more", ITEMS) for each run of
-    the work left."""
+def _walk_part(root: bytes, items: List[Item], task_files: int, jobs: int) -> list:
+    """A task: walks and fingerprints `items` below `root` in order until
+    `task_files` entries are seen. Returns its parts in walk order: ("text",
+    LINES, ERRORS, FAILED) for what it did, then ("more", ITEMS) for each run
+    of the work left."""
     found: List[Tuple[bytes, Optional[bytes]]] = []  # (file, None) or (name, warning)
     seen = 0
     pending = deque(items)
@@ -97,17 +107,17 @@ def _walk_part(items: List[Item], task_files: int, jobs: int) -> list:
     while (pending or stack) and seen < task_files:
         if stack:
             level = stack[-1]
-            prefix, entries, start = level
+            below, prefix, entries, start = level
             if start == len(entries):
                 stack.pop()
                 continue
-            level[2] += 1
-            name, is_directory = entries[start]
+            level[3] += 1
+            name, is_directory, number = entries[start]
             seen += 1
             if not is_directory:
                 found.append((prefix + name, None))
                 continue
-            directory = prefix + name
+            below = below + (name,)
         else:
             item = pending.popleft()
             if item[0] == "files":
@@ -115,12 +125,13 @@ def _walk_part(items: List[Item], task_files: int, jobs: int) -> list:
                 found.extend((prefix + name, None) for name in names)
                 seen += len(names)
                 continue
-            directory = item[1]
-        entries, error = _quickfp._list_in_walk_order(directory)
+            _, below, number = item
+        shown = _shown(root, below)
+        entries, error = _quickfp._list_in_walk_order(root, list(below), number, shown)
         if error is not None:
-            found.append((directory, _warning(directory, error.strerror)))
+            found.append((shown, _warning(shown, error.strerror)))
         if entries:
-            stack.append([_prefix(directory), entries, 0])
+            stack.append([below, _prefix(shown), entries, 0])
     lines, errors, failed = [], [], False
     results = _quickfp.fingerprint_files(
         (name for name, warning in found if warning is None), jobs=jobs)
@@ -174,16 +185,16 @@ def fingerprint_tree(root: Union[str, bytes, "os.PathLike[str]"], client,
 
     if not _quickfp._is_directory(root):
         # A file is its own line, as qfpsum -r gives it.
-        parts = _walk_part([("files", b"", [root])], task_files, jobs)
+        parts = _walk_part(root, [("files", b"", [root])], task_files, jobs)
         write(parts[0][1], parts[0][2])
         return TreeSum(b"".join(lines), b"".join(errors), parts[0][3])
 
     def submit(items: List[Item], budget: int = task_files):
-        return client.submit(_walk_part, items, budget, jobs, pure=False)
+        return client.submit(_walk_part, root, items, budget, jobs, pure=False)
 
     # The first task alone keeps the cluster waiting: it hands its rest on
     # early, so that the others start soon.
-    first = submit([("dir", root)], max(1, task_files // _FAN_OUT))
+    first = submit([("dir", (), 0)], max(1, task_files // _FAN_OUT))
     done = {}  # a finished task's key -> its parts, continuations as keys
     order = deque([first.key])  # what is still to write, in walk order
     running = as_completed([first])

@@ -12,6 +12,8 @@
 
 #include "directory_list.h"
 #include "file_iterator.h"
+#include "folder.h"
+#include "folder_chain.h"
 #include "name_bytes.h"
 #include "python_paths.h"
 #include "sum_line.h"
@@ -37,15 +39,31 @@ py::tuple Fingerprint(py::handle path) {
   return py::make_tuple(py::str(result.fingerprint), result.size);
 }
 
-// The entries of a directory in the order qfpsum's walk takes them, and
-// the OSError that cut the listing short, or None.
-py::tuple ListInWalkOrder(const py::bytes& directory) {
-  const std::string path = directory;
+// The entries of the folder `names` below the walk's root `root`, each folder
+// opened in the one before it as qfpsum's walk opens them (never through a
+// link; the last one checked against `number`, the number its parent's
+// listing gave it, where that is not 0), in the order the walk takes them:
+// (name, is_directory, number) each; and the OSError that stopped or cut the
+// listing, or None.
+py::tuple ListInWalkOrder(const py::bytes& root,
+                          const std::vector<std::string>& names,
+                          std::uint64_t number, const py::bytes& shown) {
   std::vector<DirectoryEntry> entries;
   std::error_code error;
   {
     const py::gil_scoped_release release;
-    error = ListDirectory(path.c_str(), entries);
+    FolderChain folders(names.size() + 1);
+    int code = 0;
+    FolderRef folder = folders.OpenRoot(std::string(root), code);
+    for (std::size_t i = 0; folder && i < names.size(); ++i) {
+      folder = folders.OpenChild(folder, names[i],
+                                 i + 1 == names.size() ? number : 0, code);
+    }
+    const std::intptr_t handle =
+        folder ? folders.Open(folder, code) : FolderChain::kNoHandle;
+    error = handle == FolderChain::kNoHandle
+                ? std::error_code(code, std::system_category())
+                : ListDirectory(handle, entries);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) {
                 return NameBefore(a.name, b.name);
@@ -53,13 +71,14 @@ py::tuple ListInWalkOrder(const py::bytes& directory) {
   }
   py::list listed(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    listed[i] = py::make_tuple(py::bytes(entries[i].name),
-                               py::bool_(entries[i].is_directory));
+    listed[i] =
+        py::make_tuple(py::bytes(entries[i].name),
+                       py::bool_(entries[i].is_directory), entries[i].number);
   }
   py::object failure = py::none();
   if (error) {
     failure = py::reinterpret_borrow<py::object>(PyExc_OSError)(
-        error.value(), error.message(), directory);
+        error.value(), error.message(), shown);
   }
   return py::make_tuple(listed, failure);
 }
@@ -110,7 +129,8 @@ PYBIND11_MODULE(_quickfp, module) {
       "things. A file that fails is a result whose error is its OSError. "
       "What the iterable raises is raised after the results of the paths "
       "before it. close() (or the end of a with block) stops the threads.");
-  module.def("_list_in_walk_order", &ListInWalkOrder, py::arg("directory"));
+  module.def("_list_in_walk_order", &ListInWalkOrder, py::arg("root"),
+             py::arg("names"), py::arg("number"), py::arg("shown"));
   module.def("_sum_line", &SumLine, py::arg("fingerprint"), py::arg("size"),
              py::arg("name"));
   module.def(

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 #include <vector>
 
+#include "folder_test.h"
 #include "walk_ahead.h"
 
 namespace quickfp {
@@ -19,19 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the test's own.
-class TreeWalkTest : public testing::Test {
- protected:
-  void SetUp() override {
-    do {
-      root_ = fs::temp_directory_path() /
-              ("quickfp-walk-" + std::to_string(std::random_device()()));
-    } while (!fs::create_directory(root_));
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
-};
+// A folder of the test's own, the root of the walks.
+using TreeWalkTest = testing_support::FolderTest;
 
 // A tree of more names than may wait ahead, in folders at several depths.
 class BigTreeTest : public TreeWalkTest {
@@ -39,12 +28,12 @@ class BigTreeTest : public TreeWalkTest {
   void SetUp() override {
     TreeWalkTest::SetUp();
     for (const char* folder : {"a", "b/c", "b/c/d", "e"}) {
-      fs::create_directories(root_ / folder);
+      fs::create_directories(dir_ / folder);
       for (int i = 0; i < 1500; ++i) {
-        std::ofstream(root_ / folder / std::to_string(i));
+        std::ofstream(dir_ / folder / std::to_string(i));
       }
     }
-    fs::create_directory(root_ / "empty");
+    fs::create_directory(dir_ / "empty");
   }
 };
 
@@ -52,16 +41,16 @@ class BigTreeTest : public TreeWalkTest {
 std::vector<std::string> Walked(const fs::path& root) {
   std::vector<std::string> names;
   TreeWalk walk(root.native(), [](NativeStringView, std::error_code) {});
-  for (NativeString name; walk.Next(name);) {
+  for (FileRequest file; walk.Next(file);) {
     const std::u8string utf8 =
-        fs::path(name).lexically_relative(root).generic_u8string();
+        fs::path(file.path).lexically_relative(root).generic_u8string();
     names.emplace_back(utf8.begin(), utf8.end());
   }
   return names;
 }
 
 TEST_F(TreeWalkTest, WalksInByteOrderOfNamesPastTheirFirstBytes) {
-  const fs::path tree = root_ / "order";
+  const fs::path tree = dir_ / "order";
   // Capitals first, names alike in their first 8 bytes and more, one a
   // prefix of another, bytes past 0x7F, and UTF-8 whose order is not
   // UTF-16's (U+FF61 before U+1F600).
@@ -90,44 +79,67 @@ TEST_F(TreeWalkTest, WalksInByteOrderOfNamesPastTheirFirstBytes) {
 
 TEST_F(BigTreeTest, WalkAheadGivesTheNamesOfTheWalkInItsOrder) {
   std::vector<NativeString> walked;
-  TreeWalk walk(root_.native(), [](NativeStringView, std::error_code) {
+  TreeWalk walk(dir_.native(), [](NativeStringView, std::error_code) {
     FAIL() << "no directory should fail";
   });
-  for (NativeString name; walk.Next(name);) walked.push_back(name);
+  for (FileRequest file; walk.Next(file);) walked.push_back(file.path);
   ASSERT_EQ(walked.size(), 6000u);
 
   std::vector<NativeString> ahead;
-  WalkAhead walk_ahead(root_.native());
-  NativeString name;
+  WalkAhead walk_ahead(WalkAhead::TreeAt(dir_.native()));
+  FileRequest file;
   std::error_code failure;
-  while (walk_ahead.Next(name, failure)) {
+  while (walk_ahead.Next(file, failure)) {
     EXPECT_FALSE(failure);
-    ahead.push_back(name);
+    ahead.push_back(file.path);
   }
   EXPECT_EQ(ahead, walked);
-  EXPECT_FALSE(walk_ahead.Next(name, failure));  // and stays done
+  EXPECT_FALSE(walk_ahead.Next(file, failure));  // and stays done
 }
 
 TEST_F(BigTreeTest, WalkAheadStopsWhereverTheCallerLeavesIt) {
   for (const int taken : {0, 1, 5000}) {
     SCOPED_TRACE(taken);
-    WalkAhead walk_ahead(root_.native());
-    NativeString name;
+    WalkAhead walk_ahead(WalkAhead::TreeAt(dir_.native()));
+    FileRequest file;
     std::error_code failure;
-    for (int i = 0; i < taken; ++i) ASSERT_TRUE(walk_ahead.Next(name, failure));
+    for (int i = 0; i < taken; ++i) ASSERT_TRUE(walk_ahead.Next(file, failure));
     // Time for the walk to get as far ahead as it may, and wait there.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }  // each destructor returns, with the walk waiting, running or done
 }
 
 TEST(WalkAhead, GivesAFolderThatCannotBeReadAsAFailure) {
-  WalkAhead walk_ahead(ToNative("no such folder"));
-  NativeString name;
+  WalkAhead walk_ahead(WalkAhead::TreeAt(ToNative("no such folder")));
+  FileRequest file;
   std::error_code failure;
-  ASSERT_TRUE(walk_ahead.Next(name, failure));
-  EXPECT_EQ(name, ToNative("no such folder"));
+  ASSERT_TRUE(walk_ahead.Next(file, failure));
+  EXPECT_EQ(file.path, ToNative("no such folder"));
   EXPECT_TRUE(failure);
-  EXPECT_FALSE(walk_ahead.Next(name, failure));
+  EXPECT_FALSE(walk_ahead.Next(file, failure));
+}
+
+TEST(WalkAhead, RethrowsWhatStoppedTheWalksThreadAfterTheNamesBeforeIt) {
+  // Memory that runs out in the walk's thread, before its first name, after
+  // some, and past what may wait ahead: never a list cut short in silence.
+  for (const int given : {0, 10, 9000}) {
+    SCOPED_TRACE(given);
+    WalkAhead walk_ahead([given](const auto& add) {
+      WalkItem item;
+      for (int i = 0; i < given; ++i) {
+        item.file.path = ToNative(std::to_string(i));
+        if (!add(item)) return;
+      }
+      throw std::bad_alloc();
+    });
+    FileRequest file;
+    std::error_code failure;
+    for (int i = 0; i < given; ++i) {
+      ASSERT_TRUE(walk_ahead.Next(file, failure));
+      EXPECT_EQ(file.path, ToNative(std::to_string(i)));
+    }
+    EXPECT_THROW(walk_ahead.Next(file, failure), std::bad_alloc);
+  }
 }
 
 }  // namespace
