@@ -128,3 +128,28 @@ def test_an_unreadable_folder(qfpsum_tool):
                                   PYTHONPATH=os.pathsep.join([package, here])))
     assert run.returncode == 0, (run.stdout + run.stderr).decode(errors="replace")
     assert b"Permission denied" in run.stdout
+
+
+def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(tmp_path):
+    # A task lists the root and leaves "sub" to another; "sub" is then a
+    # link to a folder outside the tree. The later task must not list it.
+    from quickfp import dask as walk
+    root = os.fsencode(tmp_path / "tree")
+    os.makedirs(os.path.join(root, b"sub"))
+    with open(os.path.join(root, b"a"), "wb") as f:
+        f.write(b"taken by the first task, alone")
+    with open(os.path.join(root, b"sub", b"inside"), "wb") as f:
+        f.write(b"in the tree")
+    outside = os.fsencode(tmp_path / "outside")
+    os.makedirs(outside)
+    with open(os.path.join(outside, b"secret"), "wb") as f:
+        f.write(b"not in the tree")
+    parts = walk._walk_part(root, [("dir", (), 0)], 1, 1)
+    rest = [item for kind, *run in parts[1:] for item in run[0]]
+    assert [item[:2] for item in rest] == [("dir", (b"sub",))]
+    os.rename(os.path.join(root, b"sub"), os.fsencode(tmp_path / "old-sub"))
+    os.symlink(outside, os.path.join(root, b"sub"))
+    later = walk._walk_part(root, rest, 100, 1)
+    assert b"secret" not in later[0][1]
+    assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
+    assert later[0][3]
