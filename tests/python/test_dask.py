@@ -153,3 +153,37 @@ def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(tmp_path):
     assert b"secret" not in later[0][1]
     assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
     assert later[0][3]
+
+
+@pytest.mark.parametrize("swap", ["link", "another folder"])
+def test_a_folder_swapped_after_its_listing_is_not_read_from(tmp_path, swap):
+    # A task lists "sub" and leaves its files to another; "sub" is then a
+    # link to a folder outside the tree (or another folder in its place).
+    # The later task must not read a file of that folder under sub's name.
+    from quickfp import dask as walk
+    root = os.fsencode(tmp_path / "tree")
+    os.makedirs(os.path.join(root, b"sub"))
+    with open(os.path.join(root, b"a"), "wb") as f:
+        f.write(b"taken by the first task")
+    with open(os.path.join(root, b"sub", b"inside"), "wb") as f:
+        f.write(b"in the tree")
+    outside = os.fsencode(tmp_path / "outside")
+    os.makedirs(outside)
+    with open(os.path.join(outside, b"inside"), "wb") as f:
+        f.write(b"not in the tree, and longer")
+    secret, _ = quickfp.fingerprint(os.path.join(outside, b"inside"))
+    parts = walk._walk_part(root, [("dir", (), 0)], 2, 1)
+    assert parts[0][1].endswith(b"  " + root + b"/a\n")
+    rest = [item for kind, *run in parts[1:] for item in run[0]]
+    assert [(item[0], item[1], item[3]) for item in rest] == [
+        ("files", (b"sub",), [b"inside"])]
+    os.rename(os.path.join(root, b"sub"), os.fsencode(tmp_path / "old-sub"))
+    if swap == "link":
+        os.symlink(outside, os.path.join(root, b"sub"))
+    else:
+        os.rename(outside, os.path.join(root, b"sub"))
+    later = walk._walk_part(root, rest, 100, 1)
+    assert secret.encode() not in later[0][1]
+    assert later[0][1] == b""
+    assert later[0][2].startswith(b"qfpsum: " + root + b"/sub/inside: ")
+    assert later[0][3]
