@@ -71,8 +71,8 @@ static const char* InFolder(const char* name, int* folder, char* current,
     if (length >= capacity) return NULL;
     memcpy(current, name, length);
     current[length] = '\0';
-    *folder = open(length == 0 ? "." : current,
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    *folder =
+        open(length == 0 ? "." : current, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (*folder < 0) return NULL;
   }
   return slash == NULL ? name : slash + 1;
@@ -129,9 +129,19 @@ static void Ring(struct Chunk* chunk, unsigned char* windows) {
   int64_t sizes[kBatch];
   size_t lengths[kBatch];
   ssize_t got[kBatch];
-  for (size_t begin = 0; begin < chunk->count; begin += kBatch) {
-    const size_t end =
-        chunk->count - begin < kBatch ? chunk->count : begin + kBatch;
+  for (size_t begin = 0, end = 0; begin < chunk->count; begin = end) {
+    // A batch keeps to one folder: its opens are submitted in it.
+    end = begin + 1;
+    const char* slash = strrchr(chunk->names[begin], '/');
+    const size_t folder_length =
+        slash == NULL ? 0 : (size_t)(slash - chunk->names[begin]);
+    while (end < chunk->count && end - begin < kBatch &&
+           strncmp(chunk->names[end], chunk->names[begin], folder_length) ==
+               0 &&
+           strchr(chunk->names[end] + folder_length + (slash != NULL), '/') ==
+               NULL) {
+      ++end;
+    }
     unsigned closes = 0;
     for (size_t f = begin; f < end; ++f) {
       const unsigned slot = (unsigned)(f - begin);
@@ -148,8 +158,8 @@ static void Ring(struct Chunk* chunk, unsigned char* windows) {
       lengths[slot] = WindowLength(sizes[slot]);
       struct io_uring_sqe* sqe = io_uring_get_sqe(&ring);
       // A direct descriptor has no O_CLOEXEC: it is in no table to inherit.
-      io_uring_prep_openat_direct(sqe, folder, base, kOpenFlags & ~O_CLOEXEC,
-                                  0, slot);
+      io_uring_prep_openat_direct(sqe, folder, base, kOpenFlags & ~O_CLOEXEC, 0,
+                                  slot);
       sqe->flags |= IOSQE_IO_LINK | IOSQE_CQE_SKIP_SUCCESS;
       sqe->user_data = 0;
       sqe = io_uring_get_sqe(&ring);
@@ -244,9 +254,10 @@ int main(int argc, char** argv) {
     if (strcmp(argv[first], kModes[m]) == 0) mode = m;
   }
   if (!drop && (mode < 0 || atoi(argv[first + 2]) < 1)) {
-    fputs("usage: many_floor [-0] shared|own|openat|ring LIST THREADS\n"
-          "       many_floor [-0] drop LIST\n",
-          stderr);
+    fputs(
+        "usage: many_floor [-0] shared|own|openat|ring LIST THREADS\n"
+        "       many_floor [-0] drop LIST\n",
+        stderr);
     return 2;
   }
   const char* list = argv[first + 1];
