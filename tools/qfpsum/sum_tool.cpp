@@ -14,6 +14,7 @@
 #include "file_window.h"
 #include "list_input.h"
 #include "name_bytes.h"
+#include "path_rules.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "sum_line.h"
@@ -210,24 +211,47 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 
 void Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
-  FingerprintFiles([&](PathText& path) { return source.Next(path); },
+  FingerprintBatch([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
                      PrintResult(run, path, result);
                    },
                    BatchOptions{run.jobs});
 }
 
-// Reads names from `stream`, one a record; empty ones are passed over.
+// The reads of `stream`, as a RecordReader takes them.
+ReadBytes ReadsOf(ListInput& stream) {
+  return [&stream](char* buffer, std::size_t count, int& error) {
+    return stream.Read(buffer, count, error);
+  };
+}
+
+// A name read from a list, as a warning shows it: "..." after the part held
+// of one too long to be held whole.
+std::string ShownListName(std::string_view bytes, bool cut) {
+  std::string shown(bytes);
+  if (cut) shown.append("...");
+  return shown;
+}
+
+// Reads names from `stream`, one a record; empty ones are passed over, and
+// one that cannot be a path is a failure of that name.
 NameSource::Names ListNames(Run& run, ListInput& stream,
                             NativeStringView list) {
   auto reader = std::make_shared<RecordReader>(
-      stream, run.options.null_separated ? '\0' : '\n');
+      ReadsOf(stream), run.options.null_separated ? '\0' : '\n',
+      MaxNameBytes());
   auto record = std::make_shared<std::string>();
   return [&run, reader, record, list](NativeString& name) {
     int error = 0;
     while (reader->Next(*record, error)) {
       if (record->empty()) continue;
       AssignTextOfBytes(name, *record);
+      if (const std::string fault = NameFault(name, reader->Cut());
+          !fault.empty()) {
+        run.failed = true;
+        Warn(ShownListName(*record, reader->Cut()) + ": " + fault);
+        continue;
+      }
       return true;
     }
     if (error != 0) {
@@ -276,43 +300,66 @@ void FingerprintAll(Run& run) {
   }
 }
 
+// A line of a checked list on its way through the batch: a file, or, with a
+// fault, a name that cannot be a path.
+struct CheckEntry {
+  SumLine line;
+  std::string fault;  // why the name cannot be a path; "" for a file
+  bool cut = false;   // the name is longer than the part the line held
+};
+
 // The name as a check line shows it: escaped as the list had it.
-std::string CheckedName(const Run& run, const SumLine& line) {
+std::string CheckedName(const Run& run, const CheckEntry& entry) {
   std::string shown;
-  AppendName(shown, 0, line.name, run.escape && line.escaped);
+  AppendName(shown, 0, entry.line.name, run.escape && entry.line.escaped);
+  if (entry.cut) shown.append("...");
   return shown;
 }
+
+// The longest line of a checked list that is read whole: one whose name
+// has every byte escaped, and a CR; the name of a longer one is too long.
+std::size_t MaxCheckLine() { return kMaxLineHead + 2 * MaxNameBytes() + 1; }
 
 void CheckList(Run& run, NativeStringView list) {
   std::optional<ListInput> stream = OpenList(run, list);
   if (!stream) return;
-  RecordReader reader(*stream, '\n');
-  std::deque<SumLine> expected;  // the lines in flight, oldest first
+  RecordReader reader(ReadsOf(*stream), '\n', MaxCheckLine());
+  std::deque<CheckEntry> expected;  // the lines in flight, oldest first
   std::size_t lines = 0;
   std::size_t improper = 0;
   std::size_t unreadable = 0;
   std::size_t mismatched = 0;
   const bool quiet = run.options.quiet || run.options.status_only;
-  const auto say = [&](const SumLine& line, std::string_view verdict) {
+  const auto say = [&](const CheckEntry& entry, std::string_view verdict) {
     if (run.options.status_only) return;
     std::string& out = run.out.Buffer();
-    out.append(CheckedName(run, line)).append(": ").append(verdict);
+    out.append(CheckedName(run, entry)).append(": ").append(verdict);
     out.push_back('\n');
     run.out.LineDone();
   };
-  FingerprintFiles(
+  FingerprintBatch(
       [&](PathText& path) {
         std::string record;
         int error = 0;
         while (reader.Next(record, error)) {
-          std::optional<SumLine> line = ParseSumLine(record, run.escape);
+          std::string_view text = record;
+          if (!reader.Cut() && text.ends_with('\r')) text.remove_suffix(1);
+          if (IsSkippedLine(text)) continue;
+          std::optional<SumLine> line =
+              ParseSumLine(text, run.escape, reader.Cut());
           if (!line) {
             ++improper;
             continue;
           }
           ++lines;
           AssignTextOfBytes(path, line->name);
-          expected.push_back(std::move(*line));
+          CheckEntry entry{std::move(*line), NameFault(path, reader.Cut()),
+                           reader.Cut()};
+          // A name that cannot be a path holds its place in the batch as
+          // the empty path, which fails to open at once: its report comes
+          // in its turn, and the lines in flight stay within the batch's.
+          if (!entry.fault.empty()) path.clear();
+          expected.push_back(std::move(entry));
           return true;
         }
         if (error != 0) {
@@ -322,18 +369,22 @@ void CheckList(Run& run, NativeStringView list) {
         return false;
       },
       [&](const PathText& path, const FileResult& result) {
-        const SumLine line = std::move(expected.front());
+        CheckEntry entry = std::move(expected.front());
         expected.pop_front();
-        if (result.status != FileStatus::kOk) {
+        if (!entry.fault.empty()) {
+          ++unreadable;
+          Warn(ShownListName(entry.line.name, entry.cut) + ": " + entry.fault);
+          say(entry, "FAILED open or read");
+        } else if (result.status != FileStatus::kOk) {
           ++unreadable;
           WarnName(path, FailureText(result));
-          say(line, "FAILED open or read");
-        } else if (result.fingerprint != line.fingerprint ||
-                   result.size != line.size) {
+          say(entry, "FAILED open or read");
+        } else if (result.fingerprint != entry.line.fingerprint ||
+                   result.size != entry.line.size) {
           ++mismatched;
-          say(line, "FAILED");
+          say(entry, "FAILED");
         } else if (!quiet) {
-          say(line, "OK");
+          say(entry, "OK");
         }
       },
       BatchOptions{run.jobs});
