@@ -48,7 +48,7 @@ sync
 }
 # The commands as recorded read as they would be typed in $data with the
 # build's programs on PATH.
-export PATH=$root/build/bench:$PATH
+export PATH=$root/build/bench/bench:$root/build/bench:$PATH
 cut -d' ' -f1-3 /proc/loadavg >"$raw/load-start"
 if [ $quick = 1 ]; then
   python3 bench/many_measure.py "$raw" "$data" 3 3 --quick

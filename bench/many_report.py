@@ -2,7 +2,8 @@
 """Turns bench/many_measure.py's runs into the many-files section of the
 results (which replaces that section, from its heading to the end, and keeps
 what comes before it), the data for its plot, and checks of the figures
-qfpsum must reach. Usage: many_report.py RAW RESULTS_MD DATA"""
+qfpsum must reach. The notes written by hand after it, from their heading
+on, are kept. Usage: many_report.py RAW RESULTS_MD DATA"""
 import json
 import os
 import pathlib
@@ -10,6 +11,7 @@ import statistics
 import sys
 
 HEADING = "## Many files in one run"
+NOTES = "## Where the time and the memory go"
 TREES = {"1KB": "1 KB", "40KB": "40 KB"}
 FLOORS = ["floor shared", "floor own", "floor openat", "floor ring"]
 QFPSUM = ["qfpsum list", "qfpsum -r"]
@@ -231,15 +233,18 @@ def main():
         out.append(f"| {key[4:]} | {rss[key] / MIB:.1f} |")
     out += ["", "Figures:", ""]
     out += figures.table()
-    out += ["", "Commands, as run in `build/bench-data/many` with `build/bench` on `PATH` "
+    out += ["", "Commands, as run in `build/bench-data/many` with `build/bench/bench` and "
+            "`build/bench` on `PATH` "
             "(each regime's label before the slash):", "", "```"]
     width = max(map(len, commands))
     out += [f"{key:<{width}}  {command}" for key, command in commands.items()]
     out += ["```", ""]
 
-    before = results_path.read_text() if results_path.exists() else ""
-    before = before.split(HEADING)[0].rstrip("\n")
-    results_path.write_text((before + "\n\n" if before else "") + "\n".join(out))
+    old = results_path.read_text() if results_path.exists() else ""
+    before = old.split(HEADING)[0].rstrip("\n")
+    notes = old[old.find(NOTES):] if NOTES in old else ""
+    results_path.write_text((before + "\n\n" if before else "") + "\n".join(out)
+                            + ("\n" + notes if notes else ""))
 
     with data_path.open("w") as data:
         data.write("regime " + " ".join(f'"{t}"' for t in FLOORS + QFPSUM) + "\n")
