@@ -8,7 +8,7 @@ set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
 set logscale y
-set yrange [1e4:5e6]
+set yrange [1e3:5e6]
 set format y "%.0s%c"
 set ylabel 'files per second'
 set xtics rotate by 30 right scale 0
