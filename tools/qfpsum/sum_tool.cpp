@@ -11,6 +11,7 @@
 #include <string>
 
 #include "directory_list.h"
+#include "file_request.h"
 #include "file_window.h"
 #include "list_input.h"
 #include "name_bytes.h"
@@ -167,22 +168,26 @@ class NameSource {
 
   NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
 
-  bool Next(NativeString& path) {
+  bool Next(FileRequest& file) {
     for (;;) {
-      if (walk_ && walk_->Next(path)) return true;
+      if (walk_ && walk_->Next(file)) return true;
       walk_.reset();
       if (ahead_) {
         std::error_code failure;
-        while (ahead_->Next(path, failure)) {
+        while (ahead_->Next(file, failure)) {
           if (!failure) return true;
-          Failed(path, failure);
+          Failed(file.path, failure);
         }
         ahead_.reset();
       }
+      // A name given is opened by its path.
+      file.folder = FolderRef();
+      file.name_at = 0;
+      NativeString& path = file.path;
       if (!names_(path)) return false;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
-        ahead_.emplace(path);
+        ahead_.emplace(WalkAhead::TreeAt(path));
       } else {
         walk_.emplace(
             path, [this](NativeStringView directory, std::error_code error) {
@@ -219,11 +224,11 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 
 void Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
-  FingerprintBatch([&](PathText& path) { return source.Next(path); },
-                   [&](const PathText& path, const FileResult& result) {
-                     PrintResult(run, path, result);
-                   },
-                   BatchOptions{run.jobs});
+  FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
+                      [&](const FileRequest& file, const FileResult& result) {
+                        PrintResult(run, file.path, result);
+                      },
+                      BatchOptions{run.jobs});
 }
 
 // The reads of `stream`, as a RecordReader takes them.
