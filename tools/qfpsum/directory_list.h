@@ -11,13 +11,42 @@
 
 namespace quickfp {
 
-/// One entry a walk takes from a directory.
-struct DirectoryEntry {
-  NativeString name;  ///< the name within the directory
-  bool is_directory;  ///< walked into, not fingerprinted
-  /// The file's number on its device as the listing saw it, where the
-  /// listing gives one that opening it must match; 0 where it gives none.
-  std::uint64_t number = 0;
+/// The entries a walk takes from a directory, held compactly: their names
+/// back to back in one text, and for each its place there and its kind, 8
+/// bytes an entry besides its name's; the numbers of directories apart.
+class DirectoryEntries {
+ public:
+  /// Adds an entry: its name within the directory, whether it is walked
+  /// into rather than fingerprinted, and the file's number on its device as
+  /// the listing saw it where the listing gives one that opening it must
+  /// match (0 where it gives none), kept for a directory only. Throws
+  /// std::bad_alloc past 4 GiB of names.
+  void Add(NativeStringView name, bool is_directory, std::uint64_t number);
+
+  /// The count of entries.
+  std::size_t Size() const { return entries_.size(); }
+  /// Entry `i`'s name, valid until the next Add.
+  NativeStringView Name(std::size_t i) const {
+    return {names_.data() + entries_[i].name_at, entries_[i].length};
+  }
+  /// Whether entry `i` is a directory.
+  bool IsDirectory(std::size_t i) const { return entries_[i].is_directory; }
+  /// Directory entry `i`'s number, or 0.
+  std::uint64_t Number(std::size_t i) const;
+
+ private:
+  struct Entry {
+    std::uint32_t name_at;  // into names_
+    std::uint32_t length : 31;
+    std::uint32_t is_directory : 1;
+  };
+  struct Numbered {
+    std::uint32_t entry;  // ascending, as the entries were added
+    std::uint64_t number;
+  };
+  NativeString names_;
+  std::vector<Entry> entries_;
+  std::vector<Numbered> numbers_;  // of the directories with one
 };
 
 /// Appends to `entries` the files and directories in the open directory
@@ -25,8 +54,7 @@ struct DirectoryEntry {
 /// link counts as a file unless it leads to a directory, then it is passed
 /// over, as is what is neither file nor directory (FIFOs, sockets,
 /// devices). Returns the error that cut the listing short, if any.
-std::error_code ListDirectory(std::intptr_t folder,
-                              std::vector<DirectoryEntry>& entries);
+std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries);
 
 /// True when the NUL-terminated `path` names a directory, or a link to one.
 bool IsDirectory(const NativeChar* path);

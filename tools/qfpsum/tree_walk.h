@@ -50,7 +50,7 @@ class TreeWalk {
   struct Directory {
     FolderRef folder;
     std::size_t prefix_length;  // of path_: the directory's name, a separator
-    std::vector<DirectoryEntry> entries;
+    DirectoryEntries entries;
     std::vector<Ordered> order;  // the entries, sorted
     std::size_t next = 0;        // into `order`
   };

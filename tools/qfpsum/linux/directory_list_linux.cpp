@@ -18,8 +18,7 @@ std::error_code SystemError(int code) { return {code, std::system_category()}; }
 
 }  // namespace
 
-std::error_code ListDirectory(std::intptr_t folder,
-                              std::vector<DirectoryEntry>& entries) {
+std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries) {
   const int fd = static_cast<int>(folder);
   // The entries come in blocks; the folder's own descriptor is read, so
   // that nothing but the walk's chain holds it.
@@ -53,7 +52,7 @@ std::error_code ListDirectory(std::intptr_t folder,
       if (type != DT_REG && type != DT_DIR) continue;
       // d_ino is not the number of what a mount point leads to: none is
       // given.
-      entries.push_back({name, type == DT_DIR, 0});
+      entries.Add(name, type == DT_DIR, 0);
     }
   }
 }

@@ -18,8 +18,7 @@ std::error_code SystemError(DWORD code) {
   return {static_cast<int>(code), std::system_category()};
 }
 
-void Add(const FILE_ID_BOTH_DIR_INFO& data,
-         std::vector<DirectoryEntry>& entries) {
+void Add(const FILE_ID_BOTH_DIR_INFO& data, DirectoryEntries& entries) {
   const std::wstring_view name(data.FileName,
                                data.FileNameLength / sizeof(wchar_t));
   if (name == L"." || name == L"..") return;
@@ -30,14 +29,13 @@ void Add(const FILE_ID_BOTH_DIR_INFO& data,
       (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return;
   }
-  entries.push_back({std::wstring(name), is_directory,
-                     static_cast<std::uint64_t>(data.FileId.QuadPart)});
+  entries.Add(name, is_directory,
+              static_cast<std::uint64_t>(data.FileId.QuadPart));
 }
 
 }  // namespace
 
-std::error_code ListDirectory(std::intptr_t folder,
-                              std::vector<DirectoryEntry>& entries) {
+std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries) {
   HANDLE handle = reinterpret_cast<HANDLE>(folder);
   // Entries are aligned to 8 bytes in the buffer.
   alignas(8) static thread_local std::byte buffer[64 * 1024];
