@@ -280,7 +280,7 @@ TEST_F(QfpsumTest, KeepsItsReadsInFlightWithinTheLimitOfOpenFiles) {
 TEST_F(QfpsumTest, RefusesACommandLineItDoesNotTake) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--frobnicate"}, "qfpsum: unrecognized option '--frobnicate'\n"},
-      {{"-x", "a"}, "qfpsum: invalid option -- 'x'\n"},
+      {{"-y", "a"}, "qfpsum: invalid option -- 'y'\n"},
       {{"-j", "none"}, "qfpsum: invalid number of jobs: 'none'\n"},
       {{"--status", "a"},
        "qfpsum: the --status option is meaningful only when verifying "

@@ -312,7 +312,7 @@ TEST_F(QfpsumWindowsTest, AWriteErrorEndsTheRunWithStatusOne) {
 TEST_F(QfpsumWindowsTest, RefusesACommandLineItDoesNotTake) {
   const std::pair<std::wstring, std::string> cases[] = {
       {L"--frobnicate", "qfpsum: unrecognized option '--frobnicate'\n"},
-      {L"-x a", "qfpsum: invalid option -- 'x'\n"},
+      {L"-y a", "qfpsum: invalid option -- 'y'\n"},
       {L"--st -c a",
        "qfpsum: option '--st' is ambiguous; possibilities: '--status' "
        "'--strict'\n"},

@@ -4,18 +4,25 @@
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "audit.h"
+#include "audit_run.h"
 #include "directory_list.h"
+#include "exclude_patterns.h"
 #include "file_request.h"
 #include "file_window.h"
 #include "list_input.h"
 #include "name_bytes.h"
+#include "operand_wildcards.h"
+#include "own_files.h"
 #include "path_rules.h"
+#include "progress_meter.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "sum_line.h"
@@ -43,6 +50,14 @@ constexpr std::string_view kUsage =
     "  -z, --zero            end each output line with NUL, not newline, and\n"
     "                        disable file name escaping\n"
     "  -c, --check           read fingerprints from the FILEs and check them\n"
+    "      --audit=LIST      print how the files differ from the saved LIST:\n"
+    "                        changed, new, moved (then from OLD), missing\n"
+    "      --exclude=PATTERN leave out what the shell PATTERN matches: its\n"
+    "                        last component, or its path below the folder\n"
+    "                        walked where PATTERN holds a '/'\n"
+    "  -x, --one-file-system with -r, stay on each folder's file system\n"
+    "  -L, --follow          with -r, walk into links to folders too\n"
+    "      --progress        show the progress on standard error, a terminal\n"
     "\n"
     "The following five options are useful only when checking:\n"
     "      --ignore-missing  don't fail or report status for missing files\n"
@@ -60,7 +75,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 when every file was fingerprinted (or matched), 1 when "
     "one\n"
-    "could not be, 2 for a command line that is not understood.\n";
+    "could not be, 2 for a command line that is not understood. With --audit:\n"
+    "0 when nothing differs, 1 when something does, 2 after trouble.\n";
 
 constexpr std::string_view kVersion =
     "qfpsum (quickfp) " QUICKFP_VERSION
@@ -72,7 +88,11 @@ struct OutputFailure {
   int error;
 };
 
+// The run's progress line, which a message erases first.
+ProgressMeter* progress_shown = nullptr;
+
 void Warn(std::string_view text) {
+  if (progress_shown != nullptr) progress_shown->Erase();
   std::string line = "qfpsum: ";
   line.append(text);
   line.push_back('\n');
@@ -119,13 +139,45 @@ class SumOutput {
 };
 
 struct Run {
-  const SumOptions& options;
+  Run(const SumOptions& asked, unsigned threads)
+      : options(asked),
+        jobs(threads),
+        escape(NamesNeedEscapes() && !asked.zero),
+        progress(asked.progress) {}
+
+  SumOptions options;
   unsigned jobs;  // the threads of a batch, resolved from -j
   SumOutput out;
   bool failed = false;
-  bool escape = NamesNeedEscapes();
+  bool escape;             // names are escaped: not with -z, nor on Windows
   std::string name_bytes;  // a line's name, kept so that it is not made anew
+  ProgressMeter progress;
+  std::optional<AuditRun> audit;  // with --audit
+  ExcludePatterns excluded;       // --exclude
+  OwnFiles own_files;             // never listed
+  WalkRules rules;                // of each walk
 };
+
+// True when the name given `name` is left out: a name an --exclude pattern
+// matches or, unless `listed` (from --files-from, taken as they are, at no
+// cost of a call each), one of the run's own files.
+bool LeftOut(const Run& run, const NativeString& name, bool listed) {
+  if (!listed && !run.own_files.empty() &&
+      run.own_files.Holds(-1, name, 0, 0)) {
+    return true;
+  }
+  if (run.excluded.empty()) return false;
+  std::string bytes = OutputBytes(name);
+  if (!run.escape) std::replace(bytes.begin(), bytes.end(), '\\', '/');
+  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+  while (bytes.starts_with("./")) bytes.erase(0, 2);
+  // ".", ".." and "/" name where a walk starts, never what it leaves out.
+  const std::string_view last =
+      std::string_view(bytes).substr(bytes.rfind('/') + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  return run.excluded.Excludes(bytes, run.excluded.has_directory_patterns() &&
+                                          IsDirectory(name.c_str()));
+}
 
 // What ends each line of standard output: NUL with -z.
 char LineEnd(const Run& run) { return run.options.zero ? '\0' : '\n'; }
@@ -166,9 +218,23 @@ class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
 
-  NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
+  // The names `names` gives, from --files-from when `listed`.
+  NameSource(Names names, Run& run, bool listed)
+      : names_(std::move(names)), run_(run), listed_(listed) {}
 
+  // The next name, counted for the progress line.
   bool Next(FileRequest& file) {
+    const bool more = NextName(file);
+    if (more) {
+      run_.progress.NameGiven();
+    } else {
+      run_.progress.ListingDone();
+    }
+    return more;
+  }
+
+ private:
+  bool NextName(FileRequest& file) {
     for (;;) {
       if (walk_ && walk_->Next(file)) return true;
       walk_.reset();
@@ -185,19 +251,21 @@ class NameSource {
       file.name_at = 0;
       NativeString& path = file.path;
       if (!names_(path)) return false;
+      if (LeftOut(run_, path, listed_)) continue;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
-        ahead_.emplace(WalkAhead::TreeAt(path));
+        ahead_.emplace(WalkAhead::TreeAt(path, &run_.rules));
       } else {
         walk_.emplace(
-            path, [this](NativeStringView directory, std::error_code error) {
+            path,
+            [this](NativeStringView directory, std::error_code error) {
               Failed(directory, error);
-            });
+            },
+            &run_.rules);
       }
     }
   }
 
- private:
   void Failed(NativeStringView directory, std::error_code error) {
     run_.failed = true;
     WarnName(directory, error.message());
@@ -205,11 +273,13 @@ class NameSource {
 
   Names names_;
   Run& run_;
+  bool listed_;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };
 
 void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
+  run.progress.FileDone();
   if (result.status != FileStatus::kOk) {
     run.failed = true;
     WarnName(name, FailureText(result));
@@ -217,13 +287,17 @@ void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   }
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
+  if (run.audit) {
+    run.audit->Take(run.name_bytes, result.fingerprint, result.size);
+    return;
+  }
   AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
                 run.name_bytes, run.escape, LineEnd(run));
   run.out.LineDone();
 }
 
-void Fingerprint(Run& run, NameSource::Names names) {
-  NameSource source(std::move(names), run);
+void Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
+  NameSource source(std::move(names), run, listed);
   FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
                       [&](const FileRequest& file, const FileResult& result) {
                         PrintResult(run, file.path, result);
@@ -291,7 +365,7 @@ void FingerprintAll(Run& run) {
   if (run.options.files_from) {
     const NativeStringView list = *run.options.files_from;
     std::optional<ListInput> stream = OpenList(run, list);
-    if (stream) Fingerprint(run, ListNames(run, *stream, list));
+    if (stream) Fingerprint(run, ListNames(run, *stream, list), true);
     return;
   }
   std::vector<NativeString> files = run.options.files;
@@ -416,6 +490,7 @@ void CheckList(Run& run, NativeStringView list) {
           // the empty path, which fails to open at once: its report comes
           // in its turn, and the lines in flight stay within the batch's.
           if (!entry.fault.empty() || entry.improper_line != 0) path.clear();
+          run.progress.NameGiven();
           expected.push_back(std::move(entry));
           return true;
         }
@@ -428,6 +503,7 @@ void CheckList(Run& run, NativeStringView list) {
       [&](const PathText& path, const FileResult& result) {
         CheckEntry entry = std::move(expected.front());
         expected.pop_front();
+        run.progress.FileDone();
         if (entry.improper_line != 0) {
           Warn(ShownList(list) + ": " + std::to_string(entry.improper_line) +
                ": improperly formatted fingerprint line");
@@ -455,6 +531,78 @@ void CheckList(Run& run, NativeStringView list) {
       },
       BatchOptions{run.jobs});
   if (CheckFailed(run, list, counts)) run.failed = true;
+}
+
+// The records of the lists `lists` ("-" counts none), counted ahead for the
+// progress line.
+std::uint64_t CountRecords(const std::vector<NativeString>& lists,
+                           char separator) {
+  std::uint64_t count = 0;
+  for (const NativeString& list : lists) {
+    int error = 0;
+    std::optional<ListInput> stream =
+        EqualsAscii(list, "-") ? std::nullopt
+                               : ListInput::Open(list.c_str(), error);
+    if (!stream) continue;
+    RecordReader reader(ReadsOf(*stream), separator, MaxCheckLine());
+    std::string record;
+    while (reader.Next(record, error)) count += record.empty() ? 0 : 1;
+  }
+  return count;
+}
+
+// Readies what the options ask for beyond the plain run: the patterns, the
+// files never listed, the audit's saved list (read whole now). False, after
+// a message, when that list cannot be read.
+bool StartFeatures(Run& run) {
+  const SumOptions& options = run.options;
+  for (const NativeString& pattern : options.excludes) {
+    run.excluded.Add(OutputBytes(pattern), run.escape);
+  }
+  if (!options.check) run.own_files.AddStandardOutput();
+  run.rules = {&run.excluded, &run.own_files, options.follow,
+               options.one_file_system};
+  if (options.files_from && run.progress.active()) {
+    run.progress.SetTotal(CountRecords({*options.files_from},
+                                       options.null_separated ? '\0' : '\n'));
+  }
+  if (!options.audit) return true;
+  const NativeString& name = *options.audit;
+  // Read on a thread of its own, a list that is a folder would fail only
+  // once the walk is done.
+  if (!EqualsAscii(name, "-") && IsDirectory(name.c_str())) {
+    WarnName(name, std::make_error_code(std::errc::is_a_directory).message());
+    return false;
+  }
+  std::optional<ListInput> stream = OpenList(run, name);
+  if (!stream) return false;
+  if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
+  run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
+                    options.zero, [&run](const AuditLine& line) {
+                      AppendAuditLine(run.out.Buffer(), line, run.escape,
+                                      LineEnd(run));
+                      run.out.LineDone();
+                    });
+  return true;
+}
+
+// Ends an audit: the lines held back, the names missing, the summary; the
+// status: 2 after trouble, else 1 when anything differs.
+int FinishAudit(Run& run) {
+  const NativeString& list = *run.options.audit;
+  int error = 0;
+  if (!run.audit->Finish(error)) {
+    WarnName(list, SystemErrorText(error));
+    return 2;
+  }
+  run.out.Flush();
+  WarnCount(run.audit->improper(), "line", "lines", " is improperly formatted",
+            " are improperly formatted");
+  Warn(AuditSummary(
+      EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list),
+      run.audit->counts()));
+  if (run.failed) return 2;
+  return run.audit->counts().Differs() ? 1 : 0;
 }
 
 // A command line qfpsum does not take: the fault, where to look, status 2.
@@ -488,6 +636,24 @@ std::string Conflict(const SumOptions& options) {
   if (options.files_from && !options.files.empty()) {
     return "file operands cannot be combined with --files-from";
   }
+  if (options.check && options.audit) {
+    return "--audit cannot be used with --check";
+  }
+  const auto is_stdin = [](const NativeString& name) {
+    return EqualsAscii(name, "-");
+  };
+  if (options.audit && is_stdin(*options.audit) &&
+      (options.files_from ? is_stdin(*options.files_from)
+                          : options.files.empty() ||
+                                std::any_of(options.files.begin(),
+                                            options.files.end(), is_stdin))) {
+    return "standard input cannot be both the saved list and a file";
+  }
+  if (options.check && (!options.excludes.empty() || options.follow ||
+                        options.one_file_system)) {
+    return "--exclude, --follow and --one-file-system cannot be used with "
+           "--check";
+  }
   return std::string();
 }
 
@@ -505,16 +671,33 @@ int RunSum(const std::vector<NativeStringView>& args) {
     return UsageError(conflict);
   }
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Run run{options, jobs, {}, false, NamesNeedEscapes() && !options.zero, {}};
+  Run run(options, jobs);
+  SumOptions expanded = options;
+  expanded.files = ExpandOperands(
+      options.files, [&run](NativeStringView operand, std::error_code error) {
+        run.failed = true;
+        WarnName(operand, error.message());
+      });
+  if (!options.files.empty() && expanded.files.empty()) {
+    return run.failed ? 1 : 0;
+  }
+  run.options = std::move(expanded);
+  progress_shown = &run.progress;
   try {
+    if (!StartFeatures(run)) return 2;
     if (options.check) {
-      std::vector<NativeString> lists = options.files;
+      std::vector<NativeString> lists = run.options.files;
       if (lists.empty()) lists.push_back(ToNative("-"));
+      if (run.progress.active()) {
+        run.progress.SetTotal(CountRecords(lists, LineEnd(run)));
+      }
       for (const NativeString& list : lists) CheckList(run, list);
     } else {
       FingerprintAll(run);
     }
+    run.progress.Finish();
     run.out.Flush();
+    if (run.audit) return FinishAudit(run);
   } catch (const OutputFailure& failure) {
     Warn("write error: " + SystemErrorText(failure.error));
     return 1;
