@@ -1,5 +1,6 @@
 // In-process costs of a fingerprint: a whole FileFingerprint of a warm file,
-// and the sums over a full window alone.
+// and the sums over a window of 1,000 bytes and a full one alone, as
+// SumWindow chooses them and in the scalar form.
 #include <benchmark/benchmark.h>
 #include <quickfp/fingerprint.h>
 
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "window_sum.h"
 
 namespace {
 
@@ -18,15 +21,26 @@ std::vector<std::uint8_t> Window() {
   return bytes;
 }
 
-void BM_SumWindow(benchmark::State& state) {
-  const std::vector<std::uint8_t> window = Window();
+template <quickfp::WindowSums (*Sum)(std::span<const std::uint8_t>)>
+void BM_Sum(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = Window();
+  const std::span window(bytes.data(), static_cast<std::size_t>(state.range()));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quickfp::SumWindow(window));
+    benchmark::DoNotOptimize(Sum(window));
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(window.size()));
 }
-BENCHMARK(BM_SumWindow);
+BENCHMARK(BM_Sum<quickfp::SumWindow>)
+    ->Name("BM_SumWindow")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(quickfp::SampleWindow);
+BENCHMARK(BM_Sum<quickfp::SumWindowScalar>)
+    ->Name("BM_SumWindowScalar")
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(quickfp::SampleWindow);
 
 void BM_FileFingerprint(benchmark::State& state) {
   const std::filesystem::path path =

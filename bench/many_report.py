@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Turns bench/many_files.sh's raw measurements into the many-files section of
-the results (which replaces that section, from its heading to the end, and
-keeps what comes before it), the data for its plot, and checks of the figures
-qfpsum must reach. Usage: many_report.py RAW RESULTS_MD DATA"""
+"""Turns bench/many_measure.py's runs into the many-files section of the
+results (which replaces that section, from its heading to the end, and keeps
+what comes before it), the data for its plot, and checks of the figures
+qfpsum must reach. The notes written by hand after it, from their heading
+on, are kept. Usage: many_report.py RAW RESULTS_MD DATA"""
 import json
 import os
 import pathlib
@@ -10,39 +11,49 @@ import statistics
 import sys
 
 HEADING = "## Many files in one run"
-TREES = {"40KB": "40 KB", "1KB": "1 KB"}
-TOOLS = ["floor", "floor -j 1", "xxhsum", "b3sum", "quickfp per file",
-         "qfpsum -r", "qfpsum list", "qfpsum -r -j 1", "qfpsum list -j 1"]
-MODES = ["-r", "list"]
+NOTES = "## Where the time and the memory go"
+TREES = {"1KB": "1 KB", "40KB": "40 KB"}
+FLOORS = ["floor shared", "floor own", "floor openat", "floor ring"]
+QFPSUM = ["qfpsum list", "qfpsum -r"]
+CACHES = ["warm", "cold"]
+THREADS = ["all CPUs", "one thread"]
 EMPTY = [10000, 100000, 1000000]
 MIB = 1 << 20
+LIMIT = 0.95
+
+
+def regime_names():
+    return [f"{c} {t} {n}" for c in CACHES for t in TREES for n in THREADS]
+
+
+def label(regime):
+    cache, tree, threads = regime.split(" ", 2)
+    return f"{cache} {TREES[tree]}, {threads}"
 
 
 def load(raw):
-    """Files per second by (tree, tool, 'warm' or 'cold'); the commands."""
-    commands, files = {}, {}
+    """Files per second (median of the rounds), the spread of the rounds,
+    peak RSS in bytes (the largest of a key's runs), the runs that failed,
+    and the commands."""
+    seconds, files, rss, failed = {}, {}, {}, []
+    for line in (raw / "runs.jsonl").read_text().splitlines():
+        run = json.loads(line)
+        key = run["key"]
+        if run["status"] != 0:
+            failed.append(f"{key} (round {run['round']}, status {run['status']})")
+            continue
+        files[key] = run["files"]
+        rss[key] = max(rss.get(key, 0), run["rss_kib"] * 1024)
+        if run["phase"] != "memory":
+            seconds.setdefault(key, []).append(run["seconds"])
+    rate = {key: files[key] / statistics.median(times) for key, times in seconds.items()}
+    spread = {key: (files[key] / max(times), files[key] / min(times), len(times))
+              for key, times in seconds.items()}
+    commands = {}
     for line in (raw / "commands.tsv").read_text().splitlines():
-        key, count, command = line.split("\t")
-        commands[key], files[key] = command, int(count)
-    warm = {}
-    for path in raw.glob("warm-*.json"):  # one a round and a measurement
-        for result in json.loads(path.read_text())["results"]:
-            warm.setdefault(result["command"], []).extend(result["times"])
-    rate = {(key, "warm"): files[key] / statistics.median(times)
-            for key, times in warm.items()}
-    cold = {}
-    if (raw / "cold.tsv").exists():
-        for line in (raw / "cold.tsv").read_text().splitlines():
-            key, count, micros = line.split("\t")
-            cold.setdefault(key, []).append(int(micros) / 1e6)
-    for key, seconds in cold.items():
-        rate[(key, "cold")] = files[key] / statistics.median(seconds)
-    rss = {}
-    if (raw / "rss.tsv").exists():
-        for line in (raw / "rss.tsv").read_text().splitlines():
-            key, kib = line.rsplit("\t", 1)
-            rss[key] = int(kib) * 1024
-    return commands, rate, rss
+        key, _, command = line.split("\t")
+        commands[key] = command
+    return rate, spread, rss, failed, commands
 
 
 def number(value, digits=0):
@@ -78,7 +89,7 @@ class Figures:
         return out
 
     def short(self):
-        """One row a group: its worst case."""
+        """One row a group: its worst case, and how many of its rows hold."""
         out = ["| figure (worst case) | measured | limit | holds |", "|---|---:|---:|---|"]
         groups = {}
         for row in self.rows:
@@ -91,7 +102,9 @@ class Figures:
             else:
                 worst = min(values) if at_least else max(values)
             holds = all(r[5] for r in rows) if worst is not None else None
-            out.append(self.line(group, worst, limit, at_least, holds))
+            held = sum(r[5] is True for r in rows)
+            name = group if len(rows) == 1 else f"{group} ({held} of {len(rows)} hold)"
+            out.append(self.line(name, worst, limit, at_least, holds))
         return out
 
     def failed(self):
@@ -100,117 +113,149 @@ class Figures:
 
 def main():
     raw, results_path, data_path = map(pathlib.Path, sys.argv[1:4])
-    commands, rate, rss = load(raw)
+    rate, spread, rss, failed_runs, commands = load(raw)
+    regimes = [r for r in regime_names() if f"{r}/qfpsum list" in rate or f"{r}/floor own" in rate]
 
-    def get(tree, tool, cache="warm"):
-        return rate.get((f"{tree}/{tool}", cache))
+    def best_floor(regime):
+        rates = [(rate[f"{regime}/{f}"], f) for f in FLOORS if f"{regime}/{f}" in rate]
+        return max(rates) if rates else (None, None)
 
     figures = Figures()
-    for tree, label in TREES.items():
-        for mode in MODES:
-            q = f"qfpsum {mode}"
-            figures.add("warm, all CPUs: files/s ÷ floor's",
-                        f"{label}, warm, {q}: files/s ÷ floor's",
-                        ratio(get(tree, q), get(tree, "floor")), 0.95, True)
+    cells = ["| regime | best floor | its files/s | qfpsum list | qfpsum -r "
+             "| list ÷ shared-table floor | -r ÷ shared-table floor |",
+             "|---|---|---:|---:|---:|---:|---:|"]
+    for regime in regimes:
+        best, name = best_floor(regime)
+        row = [label(regime), name or "—", number(best)]
+        shared = rate.get(f"{regime}/floor shared")
+        for q in QFPSUM:
+            value = ratio(rate.get(f"{regime}/{q}"), best)
+            row.append(number(value, 3))
+            figures.add("files/s ÷ the best floor's in each regime",
+                        f"{label(regime)}, {q}: files/s ÷ the best floor's", value, LIMIT, True)
+        row += [number(ratio(rate.get(f"{regime}/{q}"), shared), 3) for q in QFPSUM]
+        cells.append("| " + " | ".join(row) + " |")
+    for tree, tree_label in TREES.items():
+        regime = f"warm {tree} one thread"
+        for q in QFPSUM:
+            figures.add("warm, -j 2 ÷ -j 1 files/s", f"{tree_label}, warm, {q}: -j 2 ÷ -j 1",
+                        ratio(rate.get(f"{regime}/{q} -j 2"), rate.get(f"{regime}/{q}")),
+                        1.8, True)
+    for tree, tree_label in TREES.items():
+        regime = f"warm {tree} all CPUs"
+        for q in QFPSUM:
             figures.add("warm, all CPUs: files/s ÷ xxhsum's",
-                        f"{label}, warm, {q}: files/s ÷ xxhsum's",
-                        ratio(get(tree, q), get(tree, "xxhsum")), 1.2, True)
-            figures.add("warm, all CPUs: files/s ÷ quickfp's one process per file",
-                        f"{label}, warm, {q}: files/s ÷ quickfp's one process per file",
-                        ratio(get(tree, q), get(tree, "quickfp per file")), 200, True)
-            figures.add("cold, all CPUs: files/s ÷ floor's",
-                        f"{label}, cold, {q}: files/s ÷ floor's",
-                        ratio(get(tree, q, "cold"), get(tree, "floor", "cold")), 2, True)
-    # The floor reads a list; -r reads the folders as well.
-    for mode in ["list", "-r"]:
-        for tree, label in TREES.items():
-            q = f"qfpsum {mode}"
-            figures.add("warm, -j 1: files/s ÷ one-thread floor's"
-                        + (", with a list as the floor has" if mode == "list"
-                           else ", with -r, which reads the folders too"),
-                        f"{label}, warm, {q} -j 1: files/s ÷ one-thread floor's",
-                        ratio(get(tree, q + " -j 1"), get(tree, "floor -j 1")), 0.95, True)
-    for tree, label in [("40KB", "100,000 files of 40 KB"),
-                        ("empty 1000000", "1,000,000 empty files")]:
-        for mode in MODES:
-            value = rss.get(f"{tree}/qfpsum {mode}")
-            figures.add("peak RSS in MiB", f"peak RSS in MiB, {label}, qfpsum {mode}",
-                        None if value is None else value / MIB, 64, False)
-    slow = "40KB/qfpsum list, output read after 2 s"
-    figures.add("peak RSS in MiB", "peak RSS in MiB, 100,000 files of 40 KB, "
-                "qfpsum list, output read only after 2 s",
-                None if slow not in rss else rss[slow] / MIB, 64, False)
+                        f"{tree_label}, warm, {q}: files/s ÷ xxhsum's",
+                        ratio(rate.get(f"{regime}/{q}"), rate.get(f"{regime}/xxhsum")), 1.2, True)
+            if f"per file {tree}/quickfp" in rate:
+                figures.add("warm, all CPUs: files/s ÷ quickfp's one process per file",
+                            f"{tree_label}, warm, {q}: files/s ÷ quickfp's one process per file",
+                            ratio(rate.get(f"{regime}/{q}"), rate[f"per file {tree}/quickfp"]),
+                            200, True)
+    memory = [key for key in rss if key.startswith("rss/")]
+    for key in memory:
+        figures.add("peak RSS in MiB", f"peak RSS in MiB, {key[4:]}", rss[key] / MIB, 64, False)
 
     def per_file(tool, files):  # µs per file, warm
-        r = rate.get((f"empty {files}/{tool}", "warm"))
+        r = rate.get(f"empty {files}/{tool}")
         return None if r is None else 1e6 / r
 
-    for mode in MODES:
-        q = f"qfpsum {mode}"
-        figures.add("time per file, 1,000,000 ÷ 10,000 empty files",
-                    f"time per file, 1,000,000 ÷ 10,000 empty files, {q}",
-                    ratio(per_file(q, EMPTY[-1]), per_file(q, EMPTY[0])), 1.2, False)
+    if any(f"empty {EMPTY[0]}/{q}" in rate for q in QFPSUM):
+        for q in QFPSUM:
+            figures.add("time per file, 1,000,000 ÷ 10,000 empty files",
+                        f"time per file, 1,000,000 ÷ 10,000 empty files, {q}",
+                        ratio(per_file(q, EMPTY[-1]), per_file(q, EMPTY[0])), 1.2, False)
 
-    jobs = os.cpu_count()
+    jobs = len(os.sched_getaffinity(0))
     redone_path = raw / "redone.txt"
     count = len(redone_path.read_text().splitlines()) if redone_path.exists() else 0
-    redone = (f"Other work dropped the page cache during {count} warm measurement(s), "
-              "taken again." if count else "")
     loads = {when: (raw / f"load-{when}").read_text().strip()
-            if (raw / f"load-{when}").exists() else "?" for when in ["start", "end"]}
+             if (raw / f"load-{when}").exists() else "?" for when in ["start", "end"]}
+    rounds = {phase: max((n for k, (_, _, n) in spread.items() if k.startswith(phase)),
+                         default=0) for phase in CACHES}
     out = [HEADING, "",
            f"`bench/many_files.sh` (or `bench/run.sh`, which runs it after the one-file part), "
-           f"as root, on {jobs} CPUs. qfpsum beside `bench/many_floor.c` (per file: open, fstat, "
-           "one pread of at most 32765 bytes, close and the sums, in T threads that each take a "
-           "contiguous chunk of the list, printing nothing per file), `xxhsum` and `b3sum` through "
-           "`xargs`, and `quickfp -md5` one process per file (on the first 10,000 files of each "
-           "tree). Warm: hyperfine, one run of each tool in turn, in ten rounds (three for quickfp "
-           "one process per file and 1,000,000 files) after a round of warm-up, the tools "
-           "compared with one another together and in an order shuffled anew each round, median "
-           "of the rounds. Cold: `sync; echo 3 > "
-           "/proc/sys/vm/drop_caches` before each run, the tools in turn, median of 3 rounds. "
-           f"Load averages (1, 5, 15 min) at the start: {loads['start']}; at the end: "
-           f"{loads['end']}." + (" " + redone if redone else ""),
-           "", "In short (the worst case of both trees, `-r` and a list):", ""]
+           f"as root, on {jobs} CPUs, over 50,000 files of 1 KB and 20,000 of 40 KB in folders "
+           "of 1,000. qfpsum beside the floors of `bench/many_floor.c`: per file an open, its "
+           "size, one read of at most 32765 bytes, a close and the sums, in T threads that each "
+           "take a contiguous chunk of the list, printing nothing per file. `shared`: open by "
+           "whole path, `fstat`, `pread`, one descriptor table for all threads; `own`: the same, "
+           "each thread with a table of its own (`close_range(CLOSE_RANGE_UNSHARE)`); `openat`: "
+           "a table of its own, each folder opened once and `openat` in it; `ring`: a table of "
+           "its own, `statx` in the folder, then io_uring `OPENAT` into a fixed slot, `READ` on "
+           "it and `CLOSE`, linked, 32 files a submission. Each regime's reference is its best "
+           "floor. The floors read a list; with `-r` qfpsum reads the folders too. Rounds are "
+           f"interleaved: each takes every regime and every tool once, in an order shuffled "
+           f"anew; {rounds['warm']} warm rounds after one of warm-up, then {rounds['cold']} cold "
+           "ones, each cold run after its files' pages were dropped (`POSIX_FADV_DONTNEED`, "
+           "the folders still cached); medians of the rounds. Peak RSS is `wait4`'s "
+           f"`ru_maxrss`. Load averages (1, 5, 15 min) at the start: {loads['start']}; at the "
+           f"end: {loads['end']}."
+           + (f" Other work dropped the page cache during {count} warm run(s), taken again."
+              if count else "")
+           + (" Runs that failed: " + "; ".join(failed_runs) + "." if failed_runs else ""),
+           "", "In short (the worst case of each figure):", ""]
     out += figures.short()
-    out += ["", "Files per second ([plot](many_files.png)):", "",
-            "| tool | 40 KB warm | 1 KB warm | 40 KB cold | 1 KB cold |",
-            "|---|---:|---:|---:|---:|"]
-    for tool in TOOLS:
-        cells = [number(get(tree, tool, cache)) for cache in ["warm", "cold"] for tree in TREES]
-        out.append(f"| {tool} | " + " | ".join(cells) + " |")
-    out += ["", "Time per file in µs, empty files, page cache warm, all CPUs:", "",
-            "| tool | " + " | ".join(f"{n:,}" for n in EMPTY) + " | 1,000,000 ÷ 10,000 |",
-            "|---|" + "---:|" * (len(EMPTY) + 1)]
-    for tool in ["floor", "qfpsum -r", "qfpsum list"]:
-        times = [per_file(tool, n) for n in EMPTY]
-        out.append(f"| {tool} | " + " | ".join(number(t, 2) for t in times) + " | "
-                   + number(ratio(times[-1], times[0]), 2) + " |")
-    out += ["", "Peak RSS in MiB (GNU time's %M), page cache warm:", "",
-            "| run | MiB |", "|---|---:|"]
-    for key, value in rss.items():
-        out.append(f"| {key} | {value / MIB:.1f} |")
+    out += ["", "qfpsum's files/s ÷ the best floor's, each regime ([plot](many_files.png)):", ""]
+    out += cells
+    tools = FLOORS + QFPSUM + ["qfpsum list -j 2", "qfpsum -r -j 2", "xxhsum", "b3sum"]
+    out += ["", "Files per second, median of the rounds (the slowest and fastest round "
+            "in the next table):", "",
+            "| regime | " + " | ".join(tools) + " |", "|---|" + "---:|" * len(tools)]
+    for regime in regimes:
+        out.append(f"| {label(regime)} | "
+                   + " | ".join(number(rate.get(f"{regime}/{t}")) for t in tools) + " |")
+    out += ["", "Spread of the rounds, files/s, slowest to fastest:", "",
+            "| regime | " + " | ".join(FLOORS + QFPSUM) + " |",
+            "|---|" + "---:|" * (len(FLOORS) + len(QFPSUM))]
+    for regime in regimes:
+        row = []
+        for t in FLOORS + QFPSUM:
+            s = spread.get(f"{regime}/{t}")
+            row.append("—" if s is None else f"{s[0] / 1e3:,.0f}k to {s[1] / 1e3:,.0f}k")
+        out.append(f"| {label(regime)} | " + " | ".join(row) + " |")
+    if any(f"per file {t}/quickfp" in rate for t in TREES):
+        out += ["", "quickfp one process per file (the first 10,000 files of each tree, "
+                "through `xargs -P`), warm, files/s: "
+                + ", ".join(f"{lab} {number(rate.get(f'per file {t}/quickfp'))}"
+                            for t, lab in TREES.items()) + "."]
+    if any(f"empty {EMPTY[0]}/{q}" in rate for q in QFPSUM):
+        out += ["", "Time per file in µs, empty files in folders of 1,000, page cache warm, "
+                "all CPUs:", "",
+                "| tool | " + " | ".join(f"{n:,}" for n in EMPTY) + " | 1,000,000 ÷ 10,000 |",
+                "|---|" + "---:|" * (len(EMPTY) + 1)]
+        for tool in ["floor own"] + QFPSUM:
+            times = [per_file(tool, n) for n in EMPTY]
+            out.append(f"| {tool} | " + " | ".join(number(t, 2) for t in times) + " | "
+                       + number(ratio(times[-1], times[0]), 2) + " |")
+    out += ["", "Peak RSS in MiB, page cache warm:", "", "| run | MiB |", "|---|---:|"]
+    for key in memory:
+        out.append(f"| {key[4:]} | {rss[key] / MIB:.1f} |")
     out += ["", "Figures:", ""]
     out += figures.table()
-    out += ["", "Commands, as run in `build/bench-data/many` with `build/bench` and "
-            "`build/bench/bench` on `PATH`:", "", "```"]
+    out += ["", "Commands, as run in `build/bench-data/many` with `build/bench/bench` and "
+            "`build/bench` on `PATH` "
+            "(each regime's label before the slash):", "", "```"]
     width = max(map(len, commands))
     out += [f"{key:<{width}}  {command}" for key, command in commands.items()]
     out += ["```", ""]
 
-    before = results_path.read_text() if results_path.exists() else ""
-    before = before.split(HEADING)[0].rstrip("\n")
-    results_path.write_text((before + "\n\n" if before else "") + "\n".join(out))
+    old = results_path.read_text() if results_path.exists() else ""
+    before = old.split(HEADING)[0].rstrip("\n")
+    notes = old[old.find(NOTES):] if NOTES in old else ""
+    results_path.write_text((before + "\n\n" if before else "") + "\n".join(out)
+                            + ("\n" + notes if notes else ""))
 
     with data_path.open("w") as data:
-        data.write('tool "40 KB warm" "1 KB warm" "40 KB cold" "1 KB cold"\n')
-        for tool in TOOLS:
-            cells = [get(tree, tool, cache) for cache in ["warm", "cold"] for tree in TREES]
-            data.write(f'"{tool}" ' + " ".join("NaN" if c is None else f"{c:.0f}"
-                                               for c in cells) + "\n")
-    failed = figures.failed()
+        data.write("regime " + " ".join(f'"{t}"' for t in FLOORS + QFPSUM) + "\n")
+        for regime in regimes:
+            values = [rate.get(f"{regime}/{t}") for t in FLOORS + QFPSUM]
+            data.write(f'"{label(regime)}" ' + " ".join(
+                "NaN" if v is None else f"{v:.0f}" for v in values) + "\n")
+    failed = figures.failed() + len(failed_runs)
     if failed:
-        print(f"many_report.py: {failed} figure(s) not reached", file=sys.stderr)
+        print(f"many_report.py: {failed} figure(s) not reached or run(s) failed",
+              file=sys.stderr)
     return 1 if failed else 0
 
 

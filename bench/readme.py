@@ -19,7 +19,7 @@ def main():
     readme, results = map(pathlib.Path, sys.argv[1:3])
     one_file, _, many = results.read_text().partition(MANY)
     tables = [table_after(one_file, "Figures:")]
-    short = table_after(many, "In short (the worst case of both trees, `-r` and a list):")
+    short = table_after(many, "In short (the worst case of each figure):")
     if short:
         tables.append("\nMany files in one run (qfpsum), the worst case of each figure:\n\n" + short)
     text = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",

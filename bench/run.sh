@@ -2,13 +2,15 @@
 # Benchmarks whole runs of quickfp against digest tools and against the floor
 # program, over files from 0 B to 64 GiB, and writes bench/results.md and
 # bench/results.png; then runs bench/many_files.sh for many files in one run.
-# --one-file: only the first part; --many: only the second.
-# Usage: bench/run.sh [--one-file | --many] [DATA_DIR]
+# --one-file: only the first part; --many: only the second; --quick: a short
+# check of the second (three rounds, results in build/bench-raw-many only).
+# Usage: bench/run.sh [--one-file | --many | --quick] [DATA_DIR]
 set -euo pipefail
 many=1
 case ${1:-} in
   --one-file) many=0 && shift ;;
   --many) shift && exec "$(dirname "$0")/many_files.sh" "$@" ;;
+  --quick) shift && exec "$(dirname "$0")/many_files.sh" --quick "$@" ;;
 esac
 cd "$(dirname "$0")/.."
 root=$PWD

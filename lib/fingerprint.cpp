@@ -8,12 +8,19 @@
 
 #include "file_stream.h"
 #include "file_window.h"
+#include "window_sum.h"
 
 namespace quickfp {
 
 WindowSums SumWindow(std::span<const std::uint8_t> file_start) {
   const std::span<const std::uint8_t> window =
       file_start.first(std::min(file_start.size(), SampleWindow));
+  return window.size() >= VectorSumFrom && HasVectorSum()
+             ? SumWindowVector(window)
+             : SumWindowScalar(window);
+}
+
+WindowSums SumWindowScalar(std::span<const std::uint8_t> window) {
   WindowSums sums;
   const std::size_t n = window.size();
   // Three samples a round, one for each sum: the loop in the definition's

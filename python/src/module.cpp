@@ -68,7 +68,8 @@ py::list IdsOf(FolderRef folder) {
 py::tuple ListInWalkOrder(const py::bytes& root,
                           const std::vector<std::string>& names,
                           std::uint64_t number, const py::bytes& shown) {
-  std::vector<DirectoryEntry> entries;
+  DirectoryEntries entries;
+  std::vector<std::size_t> order;
   std::error_code error;
   FolderRef folder;
   {
@@ -85,16 +86,18 @@ py::tuple ListInWalkOrder(const py::bytes& root,
     error = handle == FolderChain::kNoHandle
                 ? std::error_code(code, std::system_category())
                 : ListDirectory(handle, entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) {
-                return NameBefore(a.name, b.name);
-              });
+    order.resize(entries.Size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return NameBefore(entries.Name(a), entries.Name(b));
+    });
   }
-  py::list listed(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    listed[i] =
-        py::make_tuple(py::bytes(entries[i].name),
-                       py::bool_(entries[i].is_directory), entries[i].number);
+  py::list listed(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t at = order[i];
+    listed[i] = py::make_tuple(py::bytes(NativeString(entries.Name(at))),
+                               py::bool_(entries.IsDirectory(at)),
+                               entries.Number(at));
   }
   py::object failure = py::none();
   if (error) {

@@ -31,18 +31,20 @@ TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed,
 }
 
 bool TreeWalk::LeftOut(const Directory& top, const NativeString& name,
-                       const DirectoryEntry& entry) {
+                       std::size_t entry) {
   if (rules_ == nullptr) return false;
-  if (rules_->Excludes(name, root_length_, entry.is_directory, scratch_)) {
+  const bool is_directory = top.entries.IsDirectory(entry);
+  if (rules_->Excludes(name, root_length_, is_directory, scratch_)) {
     return true;
   }
-  if (entry.is_directory || rules_->own_files == nullptr ||
+  if (is_directory || rules_->own_files == nullptr ||
       rules_->own_files->empty()) {
     return false;
   }
   int error = 0;
   return rules_->own_files->Holds(folders_.Open(top.folder, error), name,
-                                  top.prefix_length, entry.listed_number);
+                                  top.prefix_length,
+                                  top.entries.ListedNumber(entry));
 }
 
 void TreeWalk::Enter(FolderRef folder, int error) {
@@ -72,21 +74,21 @@ void TreeWalk::Enter(FolderRef folder, int error) {
                           rules_ != nullptr && rules_->follow_links);
   if (listing_error) {
     failed_(path_, listing_error);
-    if (listed.entries.empty()) return;
+    if (listed.entries.Size() == 0) return;
   }
   // Sorted by keys of their first bytes, which settle most comparisons
   // and move as plain numbers, where names would call memcmp and copy.
-  const std::vector<DirectoryEntry>& entries = listed.entries;
-  listed.order.reserve(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  const DirectoryEntries& entries = listed.entries;
+  listed.order.reserve(entries.Size());
+  for (std::size_t i = 0; i < entries.Size(); ++i) {
     listed.order.push_back(
-        {NameOrderKey(entries[i].name), static_cast<std::uint32_t>(i)});
+        {NameOrderKey(entries.Name(i)), static_cast<std::uint32_t>(i)});
   }
   std::sort(listed.order.begin(), listed.order.end(),
             [&](const Ordered& a, const Ordered& b) {
               return a.key != b.key ? a.key < b.key
-                                    : NameBefore(entries[a.index].name,
-                                                 entries[b.index].name);
+                                    : NameBefore(entries.Name(a.index),
+                                                 entries.Name(b.index));
             });
   if (!EndsInSeparator(path_)) path_.push_back(kSeparator);
   listed.prefix_length = path_.size();
@@ -101,9 +103,10 @@ bool TreeWalk::Next(FileRequest& file) {
       if (!stack_.empty()) path_.resize(stack_.back().prefix_length);
       continue;
     }
-    const DirectoryEntry& entry = top.entries[top.order[top.next++].index];
-    if (entry.is_directory) {
-      path_.append(entry.name);
+    const std::size_t entry = top.order[top.next++].index;
+    const NativeStringView name = top.entries.Name(entry);
+    if (top.entries.IsDirectory(entry)) {
+      path_.append(name);
       if (LeftOut(top, path_, entry)) {
         path_.resize(top.prefix_length);
         continue;
@@ -111,14 +114,15 @@ bool TreeWalk::Next(FileRequest& file) {
       int error = 0;
       // A link followed leads out of the chain of folders opened by name.
       FolderRef folder =
-          entry.is_link
+          top.entries.IsLink(entry)
               ? folders_.OpenRoot(path_, error)
-              : folders_.OpenChild(top.folder, entry.name, entry.number, error);
+              : folders_.OpenChild(top.folder, NativeString(name),
+                                   top.entries.Number(entry), error);
       Enter(std::move(folder), error);  // may move `top`
       if (!stack_.empty()) path_.resize(stack_.back().prefix_length);
       continue;
     }
-    file.path.assign(path_).append(entry.name);
+    file.path.assign(path_).append(name);
     if (LeftOut(top, file.path, entry)) continue;
     file.folder = top.folder;
     file.name_at = path_.size();

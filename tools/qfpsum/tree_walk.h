@@ -56,7 +56,7 @@ class TreeWalk {
   struct Directory {
     FolderRef folder;
     std::size_t prefix_length;  // of path_: the directory's name, a separator
-    std::vector<DirectoryEntry> entries;
+    DirectoryEntries entries;
     std::vector<Ordered> order;  // the entries, sorted
     std::size_t next = 0;        // into `order`
   };
@@ -68,7 +68,7 @@ class TreeWalk {
   // True when the rules leave out the entry named path_ (a directory) or
   // `file` below the directory `top`.
   bool LeftOut(const Directory& top, const NativeString& name,
-               const DirectoryEntry& entry);
+               std::size_t entry);
 
   FailureHandler failed_;
   const WalkRules* rules_;

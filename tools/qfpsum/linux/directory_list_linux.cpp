@@ -18,8 +18,7 @@ std::error_code SystemError(int code) { return {code, std::system_category()}; }
 
 }  // namespace
 
-std::error_code ListDirectory(std::intptr_t folder,
-                              std::vector<DirectoryEntry>& entries,
+std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries,
                               bool follow_links) {
   const int fd = static_cast<int>(folder);
   // The entries come in blocks; the folder's own descriptor is read, so
@@ -57,9 +56,9 @@ std::error_code ListDirectory(std::intptr_t folder,
       if (type != DT_REG && type != DT_DIR) continue;
       // d_ino is not the number of what a mount point leads to: none is
       // given to match; a file's is its own, a link's is not its target's.
-      entries.push_back({name, type == DT_DIR, 0,
-                         is_link || type == DT_DIR ? 0 : entry->d_ino,
-                         is_link && type == DT_DIR});
+      entries.Add(name, type == DT_DIR, 0,
+                  is_link || type == DT_DIR ? 0 : entry->d_ino,
+                  is_link && type == DT_DIR);
     }
   }
 }

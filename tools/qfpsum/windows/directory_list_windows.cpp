@@ -18,8 +18,8 @@ std::error_code SystemError(DWORD code) {
   return {static_cast<int>(code), std::system_category()};
 }
 
-void Add(const FILE_ID_BOTH_DIR_INFO& data,
-         std::vector<DirectoryEntry>& entries, bool follow_links) {
+void Add(const FILE_ID_BOTH_DIR_INFO& data, DirectoryEntries& entries,
+         bool follow_links) {
   const std::wstring_view name(data.FileName,
                                data.FileNameLength / sizeof(wchar_t));
   if (name == L"." || name == L"..") return;
@@ -29,16 +29,14 @@ void Add(const FILE_ID_BOTH_DIR_INFO& data,
   const bool is_link =
       is_directory && (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (is_link && !follow_links) return;
-  entries.push_back(
-      {std::wstring(name), is_directory,
-       is_link ? 0 : static_cast<std::uint64_t>(data.FileId.QuadPart), 0,
-       is_link});
+  entries.Add(name, is_directory,
+              is_link ? 0 : static_cast<std::uint64_t>(data.FileId.QuadPart), 0,
+              is_link);
 }
 
 }  // namespace
 
-std::error_code ListDirectory(std::intptr_t folder,
-                              std::vector<DirectoryEntry>& entries,
+std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries,
                               bool follow_links) {
   HANDLE handle = reinterpret_cast<HANDLE>(folder);
   // Entries are aligned to 8 bytes in the buffer.
