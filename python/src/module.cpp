@@ -95,9 +95,9 @@ py::tuple ListInWalkOrder(const py::bytes& root,
   py::list listed(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::size_t at = order[i];
-    listed[i] = py::make_tuple(py::bytes(NativeString(entries.Name(at))),
-                               py::bool_(entries.IsDirectory(at)),
-                               entries.Number(at));
+    listed[i] =
+        py::make_tuple(py::bytes(NativeString(entries.Name(at))),
+                       py::bool_(entries.IsDirectory(at)), entries.Number(at));
   }
   py::object failure = py::none();
   if (error) {
