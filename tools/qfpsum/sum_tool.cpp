@@ -4,18 +4,23 @@
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include "directory_list.h"
 #include "file_window.h"
+#include "host_process.h"
 #include "list_input.h"
 #include "name_bytes.h"
 #include "record_reader.h"
 #include "standard_streams.h"
+#include "stop_signals.h"
 #include "sum_line.h"
 #include "sum_options.h"
 #include "system_info.h"
@@ -65,60 +70,86 @@ struct OutputFailure {
   int error;
 };
 
-void Warn(std::string_view text) {
-  std::string line = "qfpsum: ";
-  line.append(text);
-  line.push_back('\n');
-  WriteText(StandardStream::kError, line);
-}
-
-void WarnName(NativeStringView name, std::string_view reason) {
-  std::string text = OutputBytes(name);
-  text.append(": ");
-  text.append(reason);
-  Warn(text);
-}
-
-// A warning of md5sum's form: "WARNING: 1 line is ..." or "2 lines are ...".
-void WarnCount(std::size_t count, std::string_view one, std::string_view many,
-               std::string_view rest_one, std::string_view rest_many) {
-  if (count == 0) return;
-  std::string text = "WARNING: " + std::to_string(count) + " ";
-  text.append(count == 1 ? one : many);
-  text.append(count == 1 ? rest_one : rest_many);
-  Warn(text);
-}
-
-// Standard output through a large buffer, written when it fills and at the
-// end; a write that fails throws OutputFailure.
+// Standard output through a large buffer, written when it fills, at the end
+// and before anything goes to standard error; on a terminal at the end of
+// each line. Only whole lines are written: a line cut by memory running out
+// while it was made stays behind.
 class SumOutput {
  public:
   static constexpr std::size_t kFlushAt = 1 << 16;
 
-  SumOutput() { buffer_.reserve(kFlushAt + 4096); }
+  // Allocates nothing, so that it stands before everything that may fail.
+  SumOutput() = default;
+
+  // Readies the buffer; each line is written when done with `each_line`.
+  void Start(bool each_line) {
+    each_line_ = each_line;
+    buffer_.reserve(kFlushAt + 4096);
+  }
   std::string& Buffer() { return buffer_; }
   void LineDone() {
-    if (buffer_.size() >= kFlushAt) Flush();
+    complete_ = buffer_.size();
+    if (each_line_ || complete_ >= kFlushAt) Flush();
   }
+  // Writes the whole lines held; throws OutputFailure when that fails.
   void Flush() {
-    if (buffer_.empty()) return;
-    const int error = WriteText(StandardStream::kOutput, buffer_);
-    buffer_.clear();
+    if (complete_ == 0) return;
+    const int error = WriteLines(StandardStream::kOutput,
+                                 std::string_view(buffer_.data(), complete_));
+    buffer_.erase(0, complete_);
+    complete_ = 0;
     if (error != 0) throw OutputFailure{error};
+  }
+  // Flushes, then writes "qfpsum: TEXT" and a newline to standard error.
+  void Warn(std::string_view text) {
+    Flush();
+    std::string line = "qfpsum: ";
+    line.append(text);
+    line.push_back('\n');
+    WriteLines(StandardStream::kError, line);
+  }
+  // The last words of a run that must end now: the whole lines held, then
+  // `line` (a fixed text) to standard error. Allocates nothing.
+  void LastWords(std::string_view line) noexcept {
+    if (complete_ != 0) {
+      WriteLines(StandardStream::kOutput,
+                 std::string_view(buffer_.data(), complete_));
+      complete_ = 0;
+    }
+    WriteLines(StandardStream::kError, line);
   }
 
  private:
   std::string buffer_;
+  std::size_t complete_ = 0;  // the bytes of `buffer_` that are whole lines
+  bool each_line_ = false;
 };
 
 struct Run {
   const SumOptions& options;
   unsigned jobs;  // the threads of a batch, resolved from -j
-  SumOutput out;
-  bool failed = false;
+  SumOutput& out;
   bool escape = NamesNeedEscapes();
   std::string name_bytes;  // a line's name, kept so that it is not made anew
 };
+
+void WarnName(Run& run, NativeStringView name, std::string_view reason) {
+  std::string text = OutputBytes(name);
+  text.append(": ");
+  text.append(reason);
+  run.out.Warn(text);
+}
+
+// A warning of md5sum's form: "WARNING: 1 line is ..." or "2 lines are ...".
+void WarnCount(Run& run, std::size_t count, std::string_view one,
+               std::string_view many, std::string_view rest_one,
+               std::string_view rest_many) {
+  if (count == 0) return;
+  std::string text = "WARNING: " + std::to_string(count) + " ";
+  text.append(count == 1 ? one : many);
+  text.append(count == 1 ? rest_one : rest_many);
+  run.out.Warn(text);
+}
 
 // Fingerprints standard input as a file: its first bytes are the window, and
 // its size is the count of all its bytes.
@@ -166,7 +197,7 @@ class NameSource {
         std::error_code failure;
         while (ahead_->Next(path, failure)) {
           if (!failure) return true;
-          Failed(path, failure);
+          Unreadable(path, failure);
         }
         ahead_.reset();
       }
@@ -177,103 +208,134 @@ class NameSource {
       } else {
         walk_.emplace(
             path, [this](NativeStringView directory, std::error_code error) {
-              Failed(directory, error);
+              Unreadable(directory, error);
             });
       }
     }
   }
 
+  // Whether a directory of the walks could not be read.
+  [[nodiscard]] bool Failed() const { return failed_; }
+
  private:
-  void Failed(NativeStringView directory, std::error_code error) {
-    run_.failed = true;
-    WarnName(directory, error.message());
+  void Unreadable(NativeStringView directory, std::error_code error) {
+    failed_ = true;
+    WarnName(run_, directory, error.message());
   }
 
   Names names_;
   Run& run_;
+  bool failed_ = false;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };
 
-void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
+// Prints the line of one file, or reports why there is none: false then.
+bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   if (result.status != FileStatus::kOk) {
-    run.failed = true;
-    WarnName(name, FailureText(result));
-    return;
+    WarnName(run, name, FailureText(result));
+    return false;
   }
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
   AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
                 run.name_bytes, run.escape);
   run.out.LineDone();
+  return true;
 }
 
-void Fingerprint(Run& run, NameSource::Names names) {
+// Prints the lines of the files `names` gives; false when one failed.
+bool Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
+  bool all_printed = true;
   FingerprintFiles([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
-                     PrintResult(run, path, result);
+                     all_printed = PrintResult(run, path, result) && all_printed;
                    },
                    BatchOptions{run.jobs});
+  return all_printed && !source.Failed();
 }
 
-// Reads names from `stream`, one a record; empty ones are passed over.
-NameSource::Names ListNames(Run& run, ListInput& stream,
-                            NativeStringView list) {
-  auto reader = std::make_shared<RecordReader>(
-      stream, run.options.null_separated ? '\0' : '\n');
-  auto record = std::make_shared<std::string>();
-  return [&run, reader, record, list](NativeString& name) {
+// The names of a list, one a record; empty ones are passed over.
+class ListNames {
+ public:
+  ListNames(Run& run, ListInput& stream, NativeStringView list)
+      : run_(run),
+        reader_(stream, run.options.null_separated ? '\0' : '\n'),
+        list_(list) {}
+
+  bool Next(NativeString& name) {
     int error = 0;
-    while (reader->Next(*record, error)) {
-      if (record->empty()) continue;
-      AssignTextOfBytes(name, *record);
+    while (reader_.Next(record_, error)) {
+      if (record_.empty()) continue;
+      AssignTextOfBytes(name, record_);
       return true;
     }
     if (error != 0) {
-      run.failed = true;
-      WarnName(list, SystemErrorText(error));
+      read_failed_ = true;
+      WarnName(run_, list_, SystemErrorText(error));
     }
     return false;
-  };
-}
+  }
 
+  // Whether the list could not be read to its end.
+  [[nodiscard]] bool ReadFailed() const { return read_failed_; }
+
+ private:
+  Run& run_;
+  RecordReader reader_;
+  NativeStringView list_;
+  std::string record_;
+  bool read_failed_ = false;
+};
+
+// Opens the list `name` ("-": standard input), or reports why it cannot be.
 std::optional<ListInput> OpenList(Run& run, NativeStringView name) {
   if (EqualsAscii(name, "-")) return ListInput::StandardInput();
   int error = 0;
   std::optional<ListInput> stream =
       ListInput::Open(NativeString(name).c_str(), error);
-  if (!stream) {
-    run.failed = true;
-    WarnName(name, SystemErrorText(error));
-  }
+  if (!stream) WarnName(run, name, SystemErrorText(error));
   return stream;
 }
 
-void FingerprintAll(Run& run) {
+// Prints the lines of every file named; false when one failed.
+bool FingerprintAll(Run& run) {
   if (run.options.files_from) {
     const NativeStringView list = *run.options.files_from;
     std::optional<ListInput> stream = OpenList(run, list);
-    if (stream) Fingerprint(run, ListNames(run, *stream, list));
-    return;
+    if (!stream) return false;
+    ListNames names(run, *stream, list);
+    const bool all_printed = Fingerprint(
+        run, [&names](NativeString& name) { return names.Next(name); });
+    return all_printed && !names.ReadFailed();
   }
   std::vector<NativeString> files = run.options.files;
   if (files.empty()) files.push_back(ToNative("-"));
   // Standard input is read in its turn, between batches of the names
   // around it.
+  bool all_printed = true;
   std::size_t index = 0;
   while (index < files.size()) {
     if (EqualsAscii(files[index], "-")) {
-      PrintResult(run, files[index], FingerprintStandardInput());
+      all_printed =
+          PrintResult(run, files[index], FingerprintStandardInput()) &&
+          all_printed;
       ++index;
       continue;
     }
-    Fingerprint(run, [&](NativeString& name) {
-      if (index == files.size() || EqualsAscii(files[index], "-")) return false;
-      name = files[index++];
-      return true;
-    });
+    all_printed = Fingerprint(run,
+                              [&](NativeString& name) {
+                                if (index == files.size() ||
+                                    EqualsAscii(files[index], "-")) {
+                                  return false;
+                                }
+                                name = files[index++];
+                                return true;
+                              }) &&
+                  all_printed;
   }
+  return all_printed;
 }
 
 // The name as a check line shows it: escaped as the list had it.
@@ -283,15 +345,18 @@ std::string CheckedName(const Run& run, const SumLine& line) {
   return shown;
 }
 
-void CheckList(Run& run, NativeStringView list) {
+// Checks the files of the list `list`; false when one did not match, could
+// not be read, or the list had no line to check or could not be read.
+bool CheckList(Run& run, NativeStringView list) {
   std::optional<ListInput> stream = OpenList(run, list);
-  if (!stream) return;
+  if (!stream) return false;
   RecordReader reader(*stream, '\n');
   std::deque<SumLine> expected;  // the lines in flight, oldest first
   std::size_t lines = 0;
   std::size_t improper = 0;
   std::size_t unreadable = 0;
   std::size_t mismatched = 0;
+  bool read_failed = false;
   const bool quiet = run.options.quiet || run.options.status_only;
   const auto say = [&](const SumLine& line, std::string_view verdict) {
     if (run.options.status_only) return;
@@ -316,8 +381,8 @@ void CheckList(Run& run, NativeStringView list) {
           return true;
         }
         if (error != 0) {
-          run.failed = true;
-          WarnName(list, SystemErrorText(error));
+          read_failed = true;
+          WarnName(run, list, SystemErrorText(error));
         }
         return false;
       },
@@ -326,7 +391,7 @@ void CheckList(Run& run, NativeStringView list) {
         expected.pop_front();
         if (result.status != FileStatus::kOk) {
           ++unreadable;
-          WarnName(path, FailureText(result));
+          WarnName(run, path, FailureText(result));
           say(line, "FAILED open or read");
         } else if (result.fingerprint != line.fingerprint ||
                    result.size != line.size) {
@@ -338,27 +403,38 @@ void CheckList(Run& run, NativeStringView list) {
       },
       BatchOptions{run.jobs});
   if (lines == 0) {
-    run.failed = true;
     const std::string shown =
         EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list);
-    Warn(shown + ": no properly formatted fingerprint lines found");
-    return;
+    run.out.Warn(shown + ": no properly formatted fingerprint lines found");
+    return false;
   }
-  if (unreadable != 0 || mismatched != 0) run.failed = true;
-  if (run.options.status_only) return;
-  WarnCount(improper, "line", "lines", " is improperly formatted",
-            " are improperly formatted");
-  WarnCount(unreadable, "listed file", "listed files", " could not be read",
-            " could not be read");
-  WarnCount(mismatched, "computed fingerprint", "computed fingerprints",
-            " did NOT match", " did NOT match");
+  if (!run.options.status_only) {
+    WarnCount(run, improper, "line", "lines", " is improperly formatted",
+              " are improperly formatted");
+    WarnCount(run, unreadable, "listed file", "listed files",
+              " could not be read", " could not be read");
+    WarnCount(run, mismatched, "computed fingerprint", "computed fingerprints",
+              " did NOT match", " did NOT match");
+  }
+  return unreadable == 0 && mismatched == 0 && !read_failed;
+}
+
+// Checks every list named; false when one check failed.
+bool CheckAll(Run& run) {
+  std::vector<NativeString> lists = run.options.files;
+  if (lists.empty()) lists.push_back(ToNative("-"));
+  bool all_matched = true;
+  for (const NativeString& list : lists) {
+    all_matched = CheckList(run, list) && all_matched;
+  }
+  return all_matched;
 }
 
 // A command line qfpsum does not take: the fault, where to look, status 2.
-int UsageError(std::string_view fault) {
-  Warn(fault);
-  WriteText(StandardStream::kError,
-            "Try 'qfpsum --help' for more information.\n");
+int UsageError(SumOutput& out, std::string_view fault) {
+  out.Warn(fault);
+  WriteLines(StandardStream::kError,
+             "Try 'qfpsum --help' for more information.\n");
   return 2;
 }
 
@@ -382,38 +458,90 @@ std::string Conflict(const SumOptions& options) {
   return std::string();
 }
 
-}  // namespace
+// The exit statuses: the run's whole outcome is decided here and in
+// UsageError, and nowhere else.
+constexpr int kAllDone = 0;
+constexpr int kSomeFailed = 1;
 
-int RunSum(const std::vector<NativeStringView>& args) {
+// Runs qfpsum on its arguments; may throw OutputFailure, std::bad_alloc and
+// std::system_error (a thread that could not start).
+int RunSum(int argc, char** argv, SumOutput& out) {
+  const ProgramArguments arguments(argc, argv);
+  std::vector<NativeStringView> args;
+  for (std::size_t i = 1; i < arguments.Count(); ++i) {
+    args.push_back(arguments.At(i));
+  }
   const ParsedOptions parsed = ParseSumOptions(args);
-  if (!parsed.error.empty()) return UsageError(parsed.error);
+  if (!parsed.error.empty()) return UsageError(out, parsed.error);
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
-    const std::string_view text = options.help ? kUsage : kVersion;
-    return WriteText(StandardStream::kOutput, text) == 0 ? 0 : 1;
+    out.Buffer() = options.help ? kUsage : kVersion;
+    out.LineDone();
+    out.Flush();
+    return kAllDone;
   }
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
-    return UsageError(conflict);
+    return UsageError(out, conflict);
   }
+  out.Start(StandardOutputSink().Kind() == OutputKind::kConsole);
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Run run{options, jobs, {}, false, NamesNeedEscapes(), {}};
-  try {
-    if (options.check) {
-      std::vector<NativeString> lists = options.files;
-      if (lists.empty()) lists.push_back(ToNative("-"));
-      for (const NativeString& list : lists) CheckList(run, list);
-    } else {
-      FingerprintAll(run);
-    }
-    run.out.Flush();
-  } catch (const OutputFailure& failure) {
-    Warn("write error: " + SystemErrorText(failure.error));
-    return 1;
-  } catch (const std::exception& failure) {
-    Warn(failure.what());  // memory ran out, or a thread could not start
-    return 1;
+  Run run{options, jobs, out, NamesNeedEscapes(), {}};
+  const bool all_done = options.check ? CheckAll(run) : FingerprintAll(run);
+  out.Flush();
+  return all_done ? kAllDone : kSomeFailed;
+}
+
+// "qfpsum: TEXT: REASON" and a newline, without allocating: for the ends of a
+// run in which memory may have run out.
+void LastWords(SumOutput& out, std::string_view text,
+               std::string_view reason = {}) noexcept {
+  std::array<char, 160> line{};
+  std::size_t length = 0;
+  for (const std::string_view part :
+       {std::string_view("qfpsum: "), text,
+        reason.empty() ? std::string_view() : std::string_view(": "), reason,
+        std::string_view("\n")}) {
+    const std::size_t room = line.size() - 1 - length;  // the newline stays
+    const std::size_t taken = std::min(part.size(), room);
+    std::copy_n(part.data(), taken, line.data() + length);
+    length += taken;
   }
-  return run.failed ? 1 : 0;
+  if (line[length - 1] != '\n') line[length++] = '\n';
+  out.LastWords(std::string_view(line.data(), length));
+}
+
+// LastWords with the text `reason()` makes, or without it if memory has run
+// out.
+template <typename Reason>
+void Explain(SumOutput& out, std::string_view text, Reason reason) noexcept {
+  try {
+    const std::string why = reason();
+    LastWords(out, text, why);
+  } catch (...) {
+    LastWords(out, text);
+  }
+}
+
+}  // namespace
+
+int SumMain(int argc, char** argv) noexcept {
+  CatchStopSignals();
+  SumOutput out;
+  try {
+    return RunSum(argc, argv, out);
+  } catch (const OutputFailure& failure) {
+    Explain(out, "write error", [&] { return SystemErrorText(failure.error); });
+  } catch (const std::bad_alloc&) {
+    LastWords(out, "memory exhausted");
+  } catch (const std::system_error& failure) {
+    Explain(out, "cannot create thread",
+            [&] { return failure.code().message(); });
+  } catch (const std::exception& failure) {
+    LastWords(out, failure.what());
+  } catch (...) {
+    LastWords(out, "unexpected failure");
+  }
+  return kSomeFailed;
 }
 
 }  // namespace quickfp
