@@ -250,7 +250,8 @@ bool Fingerprint(Run& run, NameSource::Names names) {
   bool all_printed = true;
   FingerprintFiles([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
-                     all_printed = PrintResult(run, path, result) && all_printed;
+                     all_printed =
+                         PrintResult(run, path, result) && all_printed;
                    },
                    BatchOptions{run.jobs});
   return all_printed && !source.Failed();

@@ -46,7 +46,8 @@ void OnStop(int signal) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   for (const int s : kStopSignals) {
-    if (::sigismember(&caught, s) == 1) ::sigaction(s, &default_action, nullptr);
+    if (::sigismember(&caught, s) == 1)
+      ::sigaction(s, &default_action, nullptr);
   }
   int seen = state.load();
   for (;;) {
@@ -74,8 +75,7 @@ void CatchStopSignals() {
   for (const int s : kStopSignals) ::sigaddset(&action.sa_mask, s);
   for (const int s : kStopSignals) {
     struct sigaction before = {};
-    if (::sigaction(s, nullptr, &before) != 0 ||
-        before.sa_handler == SIG_IGN) {
+    if (::sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
       continue;
     }
     ::sigaddset(&caught, s);
@@ -101,8 +101,8 @@ int WriteLines(StandardStream stream, std::string_view lines) {
       const std::size_t end = lines.find('\n', written);
       if (end != std::string_view::npos) lines = lines.substr(0, end + 1);
     }
-    const ssize_t done = ::write(fd, lines.data() + written,
-                                 lines.size() - written);
+    const ssize_t done =
+        ::write(fd, lines.data() + written, lines.size() - written);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) {
       error = errno;
