@@ -178,6 +178,7 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
   for (std::thread& thread : threads) thread.join();
   int failed = 0;
   int normal_runs = 0;
+  int lines_kept = 0;  // failed runs that wrote the lines done before
   for (const Outcome& outcome : outcomes) {
     const RunResult& result = outcome.result;
     SCOPED_TRACE("-j " + jobs + ", allocations fail from " +
@@ -189,6 +190,7 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
       continue;
     }
     ++failed;
+    lines_kept += !result.out.empty();
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, kMemoryExhausted);
     // What was done before is written whole, in order.
@@ -196,6 +198,7 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
     EXPECT_TRUE(result.out.empty() || result.out.ends_with('\n'));
   }
   EXPECT_GE(failed, 10);  // the faults did reach the run
+  EXPECT_GE(lines_kept, 1);
   EXPECT_GE(normal_runs, 1) << "runs still fail at allocation " << kBound;
 }
 
@@ -344,6 +347,15 @@ TEST_F(QfpsumInjectedTest, EachFaultIsNamedAndSetsTheStatus) {
            ": Input/output error\n"
            "qfpsum: " +
            saved_ + ": no properly formatted fingerprint lines found\n"},
+      // The list's second read, after its lines: they are all done.
+      {{"-j", "1", "--files-from=" + list_},
+       {"read", "error=EIO", 2},
+       lines_,
+       "qfpsum: " + list_ + ": Input/output error\n"},
+      {{"-j", "4", "-c", saved_},
+       {"read", "error=EIO", 2},
+       checked_,
+       "qfpsum: " + saved_ + ": Input/output error\n"},
       // The first file's open.
       {{"-j", "1", "--files-from=" + list_},
        {"openat", "error=EACCES", 2},
