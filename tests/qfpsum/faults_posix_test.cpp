@@ -547,6 +547,18 @@ class SlowReader {
     }
     return true;
   }
+  // Waits until the run's main thread, which writes, waits in a write to the
+  // full pipe; false past the deadline.
+  bool AwaitBlockedWrite() const {
+    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    for (int i = 0; i < 20000; ++i) {
+      std::string where;
+      std::ifstream(wchan) >> where;
+      if (where.find("pipe_write") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   void Signal(int signal) const { ::kill(pid_, signal); }
   // The signal that ended the run, -1 if it exited, 0 past the deadline.
   int Wait() {
@@ -580,8 +592,8 @@ TEST_F(ToolTest, AStopSignalDuringALargeWriteLeavesWholeLines) {
       SlowReader run({"-j", jobs, "-r", dir_.string(), dir_.string()});
       // The pipe full, a write under way: the signal comes in the middle.
       ASSERT_TRUE(run.Read(70000));
+      ASSERT_TRUE(run.AwaitBlockedWrite());
       run.Signal(signal);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       ASSERT_TRUE(run.Read(std::string::npos));
       EXPECT_EQ(run.Wait(), signal);
       const std::string& out = run.Out();
@@ -595,9 +607,12 @@ TEST_F(ToolTest, AStopSignalDuringALargeWriteLeavesWholeLines) {
 TEST_F(ToolTest, ASecondStopSignalEndsARunWhoseOutputIsNeverRead) {
   for (int i = 0; i < 3000; ++i) File("n" + std::to_string(i), "x");
   SlowReader run({"-r", dir_.string()});
-  ASSERT_TRUE(run.Read(1));  // under way, and from here on never read
+  // Never read: the first write fills the pipe and waits in a line.
+  ASSERT_TRUE(run.AwaitBlockedWrite());
   run.Signal(SIGTERM);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The line cannot be made whole: the run waits on, still in the write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(run.AwaitBlockedWrite());
   run.Signal(SIGTERM);
   EXPECT_EQ(run.Wait(), SIGTERM);
 }
