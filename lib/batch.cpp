@@ -253,13 +253,13 @@ std::string FailureText(const FileResult& result) {
   return SystemErrorText(result.error);
 }
 
-FileResult FingerprintFile(const std::filesystem::path& path) {
+FileResult TryFileFingerprint(const std::filesystem::path& path) {
   WindowBuffer window;
   const WindowRead read = ReadWindow(path.c_str(), window);
   return Result({0, read, std::span(window.data(), read.length)});
 }
 
-void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
+void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
                       const std::function<void(const PathText& path,
                                                const FileResult& result)>& done,
                       const BatchOptions& options) {

@@ -11,6 +11,8 @@
 #ifndef QUICKFP_BATCH_H_
 #define QUICKFP_BATCH_H_
 
+#include <quickfp/version.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,9 +40,15 @@ struct FileResult {
 /// directory"); "" for kOk.
 std::string FailureText(const FileResult& result);
 
-/// The fingerprint and size of the file at `path`, a failure as a value.
-/// Throws only std::bad_alloc.
-FileResult FingerprintFile(const std::filesystem::path& path);
+/// FileFingerprint with a failure as a value: the fingerprint and size of
+/// the file at `path`, or why there are none. Throws only std::bad_alloc.
+FileResult TryFileFingerprint(const std::filesystem::path& path);
+
+/// The old name of TryFileFingerprint.
+[[deprecated("use quickfp::TryFileFingerprint")]] inline FileResult
+FingerprintFile(const std::filesystem::path& path) {
+  return TryFileFingerprint(path);
+}
 
 /// A path's native text, as std::filesystem::path::native() gives it: the
 /// batch takes and hands on paths as text, so that it parses none of them.
@@ -62,10 +70,19 @@ struct BatchOptions {
 /// through a table of descriptors of its own, so that the threads do not
 /// queue on the process's; a path such as /dev/fd/3 still names the
 /// process's descriptor.
-void FingerprintFiles(const std::function<bool(PathText& next_path)>& next,
+void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
                       const std::function<void(const PathText& path,
                                                const FileResult& result)>& done,
                       const BatchOptions& options = {});
+
+/// The old name of FingerprintBatch.
+[[deprecated("use quickfp::FingerprintBatch")]] inline void FingerprintFiles(
+    const std::function<bool(PathText& next_path)>& next,
+    const std::function<void(const PathText& path, const FileResult& result)>&
+        done,
+    const BatchOptions& options = {}) {
+  FingerprintBatch(next, done, options);
+}
 
 /// The number of CPUs the process may run on; at least 1.
 unsigned AvailableCpus();

@@ -4,6 +4,7 @@
 #define QUICKFP_FINGERPRINT_H_
 
 #include <quickfp/exceptions.h>
+#include <quickfp/version.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace quickfp {
@@ -43,7 +44,7 @@ class BatchTest : public testing::Test {
   std::vector<std::pair<fs::path, FileResult>> Run(unsigned jobs) {
     std::vector<std::pair<fs::path, FileResult>> results;
     std::size_t next = 0;
-    FingerprintFiles(
+    FingerprintBatch(
         [&](PathText& path) {
           if (next == paths_.size()) return false;
           path = paths_[next++].native();
@@ -85,7 +86,7 @@ TEST_F(BatchTest, GivesEachFileItsResultInOrderForEveryJobCount) {
 TEST_F(BatchTest, AnExceptionFromTheCallerStopsTheBatch) {
   std::size_t handed = 0;
   std::size_t asked = 0;
-  EXPECT_THROW(FingerprintFiles(
+  EXPECT_THROW(FingerprintBatch(
                    [&](PathText& path) {
                      path = paths_[asked++ % paths_.size()].native();
                      return true;  // never ends by itself
@@ -110,12 +111,31 @@ TEST_F(BatchTest, LeavesTheCallersOpenFilesOpen) {
             "written after the batch");
 }
 
-TEST(FingerprintFile, GivesAFailureAsAValue) {
-  const FileResult missing = FingerprintFile("no/such/file");
+TEST(TryFileFingerprint, GivesAFailureAsAValue) {
+  const FileResult missing = TryFileFingerprint("no/such/file");
   EXPECT_EQ(missing.status, FileStatus::kOpenFailed);
   EXPECT_EQ(missing.fingerprint, "");
   EXPECT_NE(FailureText(missing), "");
 }
+
+// The names before FingerprintBatch and TryFileFingerprint stay for a release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+TEST(DeprecatedNames, StillCallTheirSuccessors) {
+  EXPECT_EQ(FingerprintFile("no/such/file").status, FileStatus::kOpenFailed);
+  std::vector<FileStatus> statuses;
+  bool asked = false;
+  FingerprintFiles(
+      [&](PathText& path) {
+        path = fs::path("no/such/file").native();
+        return !std::exchange(asked, true);
+      },
+      [&](const PathText&, const FileResult& result) {
+        statuses.push_back(result.status);
+      });
+  EXPECT_EQ(statuses, std::vector{FileStatus::kOpenFailed});
+}
+#pragma GCC diagnostic pop
 
 }  // namespace
 }  // namespace quickfp

@@ -248,7 +248,7 @@ bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 bool Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
   bool all_printed = true;
-  FingerprintFiles([&](PathText& path) { return source.Next(path); },
+  FingerprintBatch([&](PathText& path) { return source.Next(path); },
                    [&](const PathText& path, const FileResult& result) {
                      all_printed =
                          PrintResult(run, path, result) && all_printed;
@@ -366,7 +366,7 @@ bool CheckList(Run& run, NativeStringView list) {
     out.push_back('\n');
     run.out.LineDone();
   };
-  FingerprintFiles(
+  FingerprintBatch(
       [&](PathText& path) {
         std::string record;
         int error = 0;
