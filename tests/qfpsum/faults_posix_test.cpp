@@ -45,6 +45,8 @@ using testing_support::ToolTest;
 using testing_support::TraceCalls;
 
 constexpr char kMemoryExhausted[] = "qfpsum: memory exhausted\n";
+// The allocations that fail in turn: well past those of the runs below.
+constexpr int kAllocationBound = 400;
 
 RunResult Qfpsum(const std::vector<std::string>& args,
                  RunOptions options = {}) {
@@ -157,14 +159,13 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
     int from;
     RunResult result;
   };
-  constexpr int kBound = 400;
-  std::vector<Outcome> outcomes(kBound);
+  std::vector<Outcome> outcomes(kAllocationBound);
   std::atomic<int> next{1};
   std::vector<std::thread> threads;
   for (unsigned t = 0;
        t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) {
     threads.emplace_back([&] {
-      for (int from; (from = next++) <= kBound;) {
+      for (int from; (from = next++) <= kAllocationBound;) {
         RunOptions options;
         options.program = QFPSUM_FAILING_ALLOC_TOOL;
         options.env = {"QUICKFP_FAIL_ALLOCATIONS_FROM=" + std::to_string(from)};
@@ -199,7 +200,8 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
   }
   EXPECT_GE(failed, 10);  // the faults did reach the run
   EXPECT_GE(lines_kept, 1);
-  EXPECT_GE(normal_runs, 1) << "runs still fail at allocation " << kBound;
+  EXPECT_GE(normal_runs, 1)
+      << "runs still fail at allocation " << kAllocationBound;
 }
 
 class QfpsumMemoryTest : public QfpsumFaultTest,
@@ -527,6 +529,7 @@ class SlowReader {
     std::vector<std::string> words = {QFPSUM_TOOL};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_ = ::fork();

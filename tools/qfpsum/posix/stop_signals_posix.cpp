@@ -46,8 +46,9 @@ void OnStop(int signal) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   for (const int s : kStopSignals) {
-    if (::sigismember(&caught, s) == 1)
+    if (::sigismember(&caught, s) == 1) {
       ::sigaction(s, &default_action, nullptr);
+    }
   }
   int seen = state.load();
   for (;;) {
