@@ -159,13 +159,15 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
     int from;
     RunResult result;
   };
-  std::vector<Outcome> outcomes(kAllocationBound);
+  // A slow wrapper such as valgrind runs only the first allocations.
+  const int bound = testing_support::Runs(kAllocationBound, 80);
+  std::vector<Outcome> outcomes(static_cast<std::size_t>(bound));
   std::atomic<int> next{1};
   std::vector<std::thread> threads;
   for (unsigned t = 0;
        t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) {
     threads.emplace_back([&] {
-      for (int from; (from = next++) <= kAllocationBound;) {
+      for (int from; (from = next++) <= bound;) {
         RunOptions options;
         options.program = QFPSUM_FAILING_ALLOC_TOOL;
         options.env = {"QUICKFP_FAIL_ALLOCATIONS_FROM=" + std::to_string(from)};
@@ -201,7 +203,7 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
   EXPECT_GE(failed, 10);  // the faults did reach the run
   EXPECT_GE(lines_kept, 1);
   EXPECT_GE(normal_runs, 1)
-      << "runs still fail at allocation " << kAllocationBound;
+      << "runs still fail at allocation " << bound;
 }
 
 class QfpsumMemoryTest : public QfpsumFaultTest,
