@@ -9,7 +9,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 work=build/fuzz/corpus
 mkdir -p build/fuzz/artifacts
-for target in command_line trim report; do
+for target in command_line trim report sum_line record_reader sum_options; do
   mkdir -p "$work/$target"
   # New inputs go to the work corpus; the committed seeds are only read.
   log=build/fuzz/${target}.log

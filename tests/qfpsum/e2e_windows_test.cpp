@@ -197,6 +197,29 @@ TEST_F(QfpsumWindowsTest, ReadsUtf8NamesFromANulSeparatedList) {
   EXPECT_EQ(result.status, 0);
 }
 
+TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
+  const std::wstring x1 = File(L"x1", "x1's bytes");
+  // One unit longer than the longest path Windows takes.
+  const std::string too_long(32767, 'a');
+  const std::string with_nul = Utf8(x1) + '\0' + "garbage";
+  const std::wstring list =
+      File(L"names", with_nul + "\n" + too_long + "\r\n" + Utf8(x1) + "\n");
+  const RunResult listed = Qfpsum(L"--files-from=" + Quoted(list));
+  EXPECT_EQ(listed.out, Line(L"x1"));
+  EXPECT_EQ(listed.err, "qfpsum: " + with_nul +
+                            ": Name holds a NUL byte\nqfpsum: " + too_long +
+                            "\r: " + SystemText(ERROR_FILENAME_EXCED_RANGE) +
+                            "\n");
+  EXPECT_EQ(listed.status, 1);
+  const std::wstring sums =
+      File(L"sums", "000 0  " + with_nul + "\r\n" + Line(L"x1") + "000 0  " +
+                        too_long + "\r\n");
+  const RunResult checked = Qfpsum(L"-c " + Quoted(sums));
+  EXPECT_EQ(checked.out, with_nul + ": FAILED open or read\n" + Utf8(x1) +
+                             ": OK\n" + too_long + ": FAILED open or read\n");
+  EXPECT_EQ(checked.status, 1);
+}
+
 TEST_F(QfpsumWindowsTest, ChecksASavedList) {
   const std::string counting = Counting(40000);
   const std::wstring names[] = {L"same", L"inside \u65E5", L"outside", L"gone"};

@@ -202,8 +202,7 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
   }
   EXPECT_GE(failed, 10);  // the faults did reach the run
   EXPECT_GE(lines_kept, 1);
-  EXPECT_GE(normal_runs, 1)
-      << "runs still fail at allocation " << bound;
+  EXPECT_GE(normal_runs, 1) << "runs still fail at allocation " << bound;
 }
 
 class QfpsumMemoryTest : public QfpsumFaultTest,
@@ -490,9 +489,11 @@ class QfpsumThreadTest : public QfpsumFaultTest {
     options.wrapped = false;
     std::vector<std::string> all;
     if (::geteuid() == 0) {
-      // The limit counts the user's threads: root's are not limited.
+      // The limit counts the user's threads, and root's are not limited: a
+      // user of this test's own, whom no other process counts against.
+      const std::string user = std::to_string(0x10000 + ::getpid() % 0x8000);
       options.program = "setpriv";
-      all = {"--reuid=65534", "--regid=65534", "--clear-groups", "prlimit"};
+      all = {"--reuid=" + user, "--regid=" + user, "--clear-groups", "prlimit"};
     } else {
       options.program = "prlimit";
     }

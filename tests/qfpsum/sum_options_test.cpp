@@ -29,6 +29,7 @@ TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
   EXPECT_EQ(Parse({"-j", "7"}).options.jobs, 7u);
   EXPECT_EQ(Parse({"--jobs", "8"}).options.jobs, 8u);
   EXPECT_EQ(Parse({"--jobs=9"}).options.jobs, 9u);
+  EXPECT_EQ(Parse({"-j1024"}).options.jobs, 1024u);
   EXPECT_EQ(Parse({"--files-from", "-"}).options.files_from, ToNative("-"));
   // Any prefix of a long option.
   EXPECT_TRUE(Parse({"--rec"}).options.recursive);
@@ -59,6 +60,7 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
       {{"--files-from"}, "option '--files-from' requires an argument"},
       {{"--check=yes"}, "option '--check' doesn't allow an argument"},
       {{"-j", "0"}, "invalid number of jobs: '0'"},
+      {{"-j", "1025"}, "invalid number of jobs: '1025'"},
       {{"-jx"}, "invalid number of jobs: 'x'"},
       {{"--jobs=4k"}, "invalid number of jobs: '4k'"},
       {{"--jobs=99999999999"}, "invalid number of jobs: '99999999999'"},

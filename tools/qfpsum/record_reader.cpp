@@ -2,17 +2,22 @@
 #include "record_reader.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace quickfp {
 
 bool RecordReader::Next(std::string& record, int& error) {
   record.clear();
+  cut_ = false;
+  bool any = false;  // a byte of this record was seen
   for (;;) {
     const char* begin = buffer_.data() + begin_;
     const char* end = buffer_.data() + end_;
     const char* separator = std::find(begin, end, separator_);
-    record.append(begin, separator);
+    const std::size_t length = static_cast<std::size_t>(separator - begin);
+    const std::size_t room = limit_ - record.size();
+    record.append(begin, std::min(length, room));
+    if (length > room) cut_ = true;
+    any = any || length != 0;
     if (separator != end) {
       begin_ = static_cast<std::size_t>(separator - buffer_.data()) + 1;
       return true;
@@ -20,12 +25,12 @@ bool RecordReader::Next(std::string& record, int& error) {
     begin_ = end_ = 0;
     if (at_end_) return false;
     const std::optional<std::size_t> got =
-        stream_.Read(buffer_.data(), buffer_.size(), error);
+        read_(buffer_.data(), buffer_.size(), error);
     if (!got) return false;
     end_ = *got;
     if (*got == 0) {
       at_end_ = true;
-      return !record.empty();
+      return any;
     }
   }
 }

@@ -19,13 +19,46 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
+bool NeedsEscape(char c) { return c == '\\' || c == '\n' || c == '\r'; }
+
+// The unescaped `name`, or nothing where it holds an escape md5sum does not
+// write; with `head_only`, a backslash that ends it is the start of an
+// escape cut off.
+std::optional<std::string> Unescape(std::string_view name, bool head_only) {
+  std::string plain;
+  plain.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != '\\') {
+      plain.push_back(name[i]);
+      continue;
+    }
+    if (++i == name.size()) {
+      if (head_only) break;
+      return std::nullopt;
+    }
+    switch (name[i]) {
+      case '\\':
+        plain.push_back('\\');
+        break;
+      case 'n':
+        plain.push_back('\n');
+        break;
+      case 'r':
+        plain.push_back('\r');
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return plain;
+}
+
 }  // namespace
 
 void AppendName(std::string& out, std::size_t line_start, std::string_view name,
                 bool escape) {
   // A loop, not find_first_of, which costs a call of memchr for each byte.
-  if (!escape || std::none_of(name.begin(), name.end(),
-                              [](char c) { return c == '\\' || c == '\n'; })) {
+  if (!escape || std::none_of(name.begin(), name.end(), NeedsEscape)) {
     out.append(name);
     return;
   }
@@ -35,6 +68,8 @@ void AppendName(std::string& out, std::size_t line_start, std::string_view name,
       out.append("\\\\");
     } else if (c == '\n') {
       out.append("\\n");
+    } else if (c == '\r') {
+      out.append("\\r");
     } else {
       out.push_back(c);
     }
@@ -42,7 +77,8 @@ void AppendName(std::string& out, std::size_t line_start, std::string_view name,
 }
 
 void AppendSumLine(std::string& out, std::string_view fingerprint,
-                   std::int64_t size, std::string_view name, bool escape) {
+                   std::int64_t size, std::string_view name, bool escape,
+                   char end) {
   const std::size_t line_start = out.size();
   out.append(fingerprint);
   out.push_back(' ');
@@ -50,11 +86,16 @@ void AppendSumLine(std::string& out, std::string_view fingerprint,
   out.append(digits, std::to_chars(digits, digits + sizeof digits, size).ptr);
   out.append("  ");
   AppendName(out, line_start, name, escape);
-  out.push_back('\n');
+  out.push_back(end);
 }
 
-std::optional<SumLine> ParseSumLine(std::string_view line, bool escape) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+bool IsSkippedLine(std::string_view line) {
+  return line.empty() || line.front() == '#';
+}
+
+std::optional<SumLine> ParseSumLine(std::string_view line, bool escape,
+                                    bool head_only) {
+  line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
   SumLine parsed;
   if (escape && !line.empty() && line.front() == '\\') {
     parsed.escaped = true;
@@ -83,20 +124,9 @@ std::optional<SumLine> ParseSumLine(std::string_view line, bool escape) {
     parsed.name = name;
     return parsed;
   }
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] != '\\') {
-      parsed.name.push_back(name[i]);
-      continue;
-    }
-    if (++i == name.size()) return std::nullopt;
-    if (name[i] == '\\') {
-      parsed.name.push_back('\\');
-    } else if (name[i] == 'n') {
-      parsed.name.push_back('\n');
-    } else {
-      return std::nullopt;
-    }
-  }
+  std::optional<std::string> plain = Unescape(name, head_only);
+  if (!plain || plain->empty()) return std::nullopt;
+  parsed.name = std::move(*plain);
   return parsed;
 }
 

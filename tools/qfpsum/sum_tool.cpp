@@ -18,6 +18,7 @@
 #include "host_process.h"
 #include "list_input.h"
 #include "name_bytes.h"
+#include "path_rules.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
@@ -257,12 +258,29 @@ bool Fingerprint(Run& run, NameSource::Names names) {
   return all_printed && !source.Failed();
 }
 
-// The names of a list, one a record; empty ones are passed over.
+// The reads of `stream`, as a RecordReader takes them.
+ReadBytes ReadsOf(ListInput& stream) {
+  return [&stream](char* buffer, std::size_t count, int& error) {
+    return stream.Read(buffer, count, error);
+  };
+}
+
+// A name read from a list, as a warning shows it: "..." after the part held
+// of one too long to be held whole.
+std::string ShownListName(std::string_view bytes, bool cut) {
+  std::string shown(bytes);
+  if (cut) shown.append("...");
+  return shown;
+}
+
+// The names of a list, one a record; empty ones are passed over, and one
+// that cannot be a path is a failure of that name.
 class ListNames {
  public:
   ListNames(Run& run, ListInput& stream, NativeStringView list)
       : run_(run),
-        reader_(stream, run.options.null_separated ? '\0' : '\n'),
+        reader_(ReadsOf(stream), run.options.null_separated ? '\0' : '\n',
+                MaxNameBytes()),
         list_(list) {}
 
   bool Next(NativeString& name) {
@@ -270,24 +288,31 @@ class ListNames {
     while (reader_.Next(record_, error)) {
       if (record_.empty()) continue;
       AssignTextOfBytes(name, record_);
+      if (const std::string fault = NameFault(name, reader_.Cut());
+          !fault.empty()) {
+        failed_ = true;
+        run_.out.Warn(ShownListName(record_, reader_.Cut()) + ": " + fault);
+        continue;
+      }
       return true;
     }
     if (error != 0) {
-      read_failed_ = true;
+      failed_ = true;
       WarnName(run_, list_, SystemErrorText(error));
     }
     return false;
   }
 
-  // Whether the list could not be read to its end.
-  [[nodiscard]] bool ReadFailed() const { return read_failed_; }
+  // Whether the list could not be read to its end, or held a name that
+  // cannot be a path.
+  [[nodiscard]] bool Failed() const { return failed_; }
 
  private:
   Run& run_;
   RecordReader reader_;
   NativeStringView list_;
   std::string record_;
-  bool read_failed_ = false;
+  bool failed_ = false;
 };
 
 // Opens the list `name` ("-": standard input), or reports why it cannot be.
@@ -309,7 +334,7 @@ bool FingerprintAll(Run& run) {
     ListNames names(run, *stream, list);
     const bool all_printed = Fingerprint(
         run, [&names](NativeString& name) { return names.Next(name); });
-    return all_printed && !names.ReadFailed();
+    return all_printed && !names.Failed();
   }
   std::vector<NativeString> files = run.options.files;
   if (files.empty()) files.push_back(ToNative("-"));
@@ -339,30 +364,43 @@ bool FingerprintAll(Run& run) {
   return all_printed;
 }
 
+// A line of a checked list on its way through the batch: a file, or, with a
+// fault, a name that cannot be a path.
+struct CheckEntry {
+  SumLine line;
+  std::string fault;  // why the name cannot be a path; "" for a file
+  bool cut = false;   // the name is longer than the part the line held
+};
+
 // The name as a check line shows it: escaped as the list had it.
-std::string CheckedName(const Run& run, const SumLine& line) {
+std::string CheckedName(const Run& run, const CheckEntry& entry) {
   std::string shown;
-  AppendName(shown, 0, line.name, run.escape && line.escaped);
+  AppendName(shown, 0, entry.line.name, run.escape && entry.line.escaped);
+  if (entry.cut) shown.append("...");
   return shown;
 }
+
+// The longest line of a checked list that is read whole: one whose name
+// has every byte escaped, and a CR; the name of a longer one is too long.
+std::size_t MaxCheckLine() { return kMaxLineHead + 2 * MaxNameBytes() + 1; }
 
 // Checks the files of the list `list`; false when one did not match, could
 // not be read, or the list had no line to check or could not be read.
 bool CheckList(Run& run, NativeStringView list) {
   std::optional<ListInput> stream = OpenList(run, list);
   if (!stream) return false;
-  RecordReader reader(*stream, '\n');
-  std::deque<SumLine> expected;  // the lines in flight, oldest first
+  RecordReader reader(ReadsOf(*stream), '\n', MaxCheckLine());
+  std::deque<CheckEntry> expected;  // the lines in flight, oldest first
   std::size_t lines = 0;
   std::size_t improper = 0;
   std::size_t unreadable = 0;
   std::size_t mismatched = 0;
   bool read_failed = false;
   const bool quiet = run.options.quiet || run.options.status_only;
-  const auto say = [&](const SumLine& line, std::string_view verdict) {
+  const auto say = [&](const CheckEntry& entry, std::string_view verdict) {
     if (run.options.status_only) return;
     std::string& out = run.out.Buffer();
-    out.append(CheckedName(run, line)).append(": ").append(verdict);
+    out.append(CheckedName(run, entry)).append(": ").append(verdict);
     out.push_back('\n');
     run.out.LineDone();
   };
@@ -371,14 +409,24 @@ bool CheckList(Run& run, NativeStringView list) {
         std::string record;
         int error = 0;
         while (reader.Next(record, error)) {
-          std::optional<SumLine> line = ParseSumLine(record, run.escape);
+          std::string_view text = record;
+          if (!reader.Cut() && text.ends_with('\r')) text.remove_suffix(1);
+          if (IsSkippedLine(text)) continue;
+          std::optional<SumLine> line =
+              ParseSumLine(text, run.escape, reader.Cut());
           if (!line) {
             ++improper;
             continue;
           }
           ++lines;
           AssignTextOfBytes(path, line->name);
-          expected.push_back(std::move(*line));
+          CheckEntry entry{std::move(*line), NameFault(path, reader.Cut()),
+                           reader.Cut()};
+          // A name that cannot be a path holds its place in the batch as
+          // the empty path, which fails to open at once: its report comes
+          // in its turn, and the lines in flight stay within the batch's.
+          if (!entry.fault.empty()) path.clear();
+          expected.push_back(std::move(entry));
           return true;
         }
         if (error != 0) {
@@ -388,18 +436,23 @@ bool CheckList(Run& run, NativeStringView list) {
         return false;
       },
       [&](const PathText& path, const FileResult& result) {
-        const SumLine line = std::move(expected.front());
+        CheckEntry entry = std::move(expected.front());
         expected.pop_front();
-        if (result.status != FileStatus::kOk) {
+        if (!entry.fault.empty()) {
+          ++unreadable;
+          run.out.Warn(ShownListName(entry.line.name, entry.cut) + ": " +
+                       entry.fault);
+          say(entry, "FAILED open or read");
+        } else if (result.status != FileStatus::kOk) {
           ++unreadable;
           WarnName(run, path, FailureText(result));
-          say(line, "FAILED open or read");
-        } else if (result.fingerprint != line.fingerprint ||
-                   result.size != line.size) {
+          say(entry, "FAILED open or read");
+        } else if (result.fingerprint != entry.line.fingerprint ||
+                   result.size != entry.line.size) {
           ++mismatched;
-          say(line, "FAILED");
+          say(entry, "FAILED");
         } else if (!quiet) {
-          say(line, "OK");
+          say(entry, "OK");
         }
       },
       BatchOptions{run.jobs});
