@@ -3,6 +3,8 @@
 #ifndef QUICKFP_TESTS_QFPSUM_E2E_CASES_H_
 #define QUICKFP_TESTS_QFPSUM_E2E_CASES_H_
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -47,6 +49,18 @@ inline std::vector<CommandLineCase> CommandLineCases() {
       {{"--help"}, "Usage: qfpsum [OPTION]... [FILE]...\n", "", 0},
       {{"--version"}, "qfpsum (quickfp) ", "", 0},
   };
+}
+
+/// Expects what a run of `c` wrote and how it ended.
+inline void ExpectOutcome(const CommandLineCase& c, const std::string& out,
+                          const std::string& err, int status) {
+  if (c.err.empty()) {
+    EXPECT_TRUE(out.starts_with(c.out_start)) << out;
+  } else {
+    EXPECT_EQ(out, c.out_start);
+  }
+  EXPECT_EQ(err, c.err);
+  EXPECT_EQ(status, c.status);
 }
 
 }  // namespace quickfp::testing_support

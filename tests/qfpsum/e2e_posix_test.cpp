@@ -297,13 +297,7 @@ TEST_F(QfpsumTest, RefusesACommandLineItDoesNotTake) {
        testing_support::CommandLineCases()) {
     SCOPED_TRACE(c.args[0]);
     const RunResult result = Qfpsum(c.args);
-    if (c.err.empty()) {
-      EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
-    } else {
-      EXPECT_EQ(result.out, c.out_start);
-    }
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
+    testing_support::ExpectOutcome(c, result.out, result.err, result.status);
   }
 }
 

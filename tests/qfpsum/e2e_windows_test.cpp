@@ -297,13 +297,7 @@ TEST_F(QfpsumWindowsTest, RefusesACommandLineItDoesNotTake) {
       line += L" " + std::wstring(arg.begin(), arg.end());  // ASCII
     }
     const RunResult result = Qfpsum(line.substr(1));
-    if (c.err.empty()) {
-      EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
-    } else {
-      EXPECT_EQ(result.out, c.out_start);
-    }
-    EXPECT_EQ(result.err, c.err);
-    EXPECT_EQ(result.status, c.status);
+    testing_support::ExpectOutcome(c, result.out, result.err, result.status);
   }
 }
 
