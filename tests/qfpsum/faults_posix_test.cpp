@@ -523,12 +523,15 @@ TEST_F(QfpsumThreadTest, DISABLED_AWorkerThatCannotStartAfterOthersDid) {
   for (const int processes : {2, 3}) ExpectNoThread(processes, "");
 }
 
-// A run whose standard output is a pipe the test reads at its own pace.
+// A run whose standard output is a pipe the test reads at its own pace, and
+// whose standard input one it writes to at its own.
 class SlowReader {
  public:
   explicit SlowReader(const std::vector<std::string>& args) {
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    int in[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     std::vector<std::string> words = {QFPSUM_TOOL};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -538,11 +541,14 @@ class SlowReader {
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(in[0], STDIN_FILENO);
       ::execv(argv[0], argv.data());
       _exit(127);
     }
     ::close(out[1]);
+    ::close(in[0]);
     fd_ = out[0];
+    feed_ = in[1];
   }
   ~SlowReader() {
     if (pid_ > 0) {
@@ -550,6 +556,18 @@ class SlowReader {
       ::waitpid(pid_, nullptr, 0);
     }
     ::close(fd_);
+    CloseFeed();
+  }
+
+  // Writes `bytes` to the run's standard input.
+  void Feed(const std::string& bytes) const {
+    EXPECT_EQ(::write(feed_, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // Ends the run's standard input.
+  void CloseFeed() {
+    if (feed_ >= 0) ::close(feed_);
+    feed_ = -1;
   }
   SlowReader(const SlowReader&) = delete;
   SlowReader& operator=(const SlowReader&) = delete;
@@ -557,7 +575,7 @@ class SlowReader {
   // Reads until `count` bytes came, or the end; false past the deadline.
   bool Read(std::size_t count) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (out_.size() < count) {
       pollfd ready = {fd_, POLLIN, 0};
       if (::poll(&ready, 1, 100) == 0) {
@@ -601,6 +619,7 @@ class SlowReader {
  private:
   pid_t pid_ = -1;
   int fd_ = -1;
+  int feed_ = -1;
   std::string out_;
 };
 
@@ -639,6 +658,25 @@ TEST_F(ToolTest, ASecondStopSignalEndsARunWhoseOutputIsNeverRead) {
   ASSERT_TRUE(run.AwaitBlockedWrite());
   run.Signal(SIGTERM);
   EXPECT_EQ(run.Wait(), SIGTERM);
+}
+
+TEST_F(ToolTest, ALineComesWhileTheListKeepsTheRunWaiting) {
+  const std::string a = File("a", "aaa");
+  const std::string b = File("b", "bb");
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    SlowReader run({"-j", jobs, "--files-from=-"});
+    run.Feed(a + "\n");
+    // The list waits for the test, and the test for a's line.
+    const std::string a_line = "000 3  " + a + "\n";
+    ASSERT_TRUE(run.Read(a_line.size())) << "a's line is held back";
+    EXPECT_EQ(run.Out(), a_line);
+    run.Feed(b + "\n");
+    run.CloseFeed();
+    ASSERT_TRUE(run.Read(std::string::npos));
+    EXPECT_EQ(run.Out(), a_line + "000 2  " + b + "\n");
+    EXPECT_EQ(run.Wait(), -1);
+  }
 }
 
 }  // namespace

@@ -275,15 +275,29 @@ std::string ShownListName(std::string_view bytes, bool cut) {
 
 // The names of a list, one a record; empty ones are passed over, and one
 // that cannot be a path is a failure of that name.
+//
+// A list fed slowly (a pipe, a terminal) must not hold back the lines of the
+// names it gave: when it keeps the run waiting longer than kPatience for
+// its next bytes, Next ends the batch (TakePause() true then), so that the files in
+// flight are done and written; the next batch waits for the list as long as
+// it takes. A batch so ends at most once in kPatience of waiting.
 class ListNames {
  public:
+  static constexpr int kPatience = 50;  // milliseconds
+
   ListNames(Run& run, ListInput& stream, NativeStringView list)
       : run_(run),
+        stream_(stream),
         reader_(ReadsOf(stream), run.options.null_separated ? '\0' : '\n',
                 MaxNameBytes()),
         list_(list) {}
 
   bool Next(NativeString& name) {
+    if (!resumed_ && !reader_.Holds() && !stream_.AwaitBytes(kPatience)) {
+      paused_ = true;
+      return false;
+    }
+    resumed_ = false;
     int error = 0;
     while (reader_.Next(record_, error)) {
       if (record_.empty()) continue;
@@ -307,12 +321,23 @@ class ListNames {
   // cannot be a path.
   [[nodiscard]] bool Failed() const { return failed_; }
 
+  // Whether the last batch ended for a list that kept it waiting; the next
+  // Next then waits for the list.
+  [[nodiscard]] bool TakePause() {
+    resumed_ = paused_;
+    paused_ = false;
+    return resumed_;
+  }
+
  private:
   Run& run_;
+  ListInput& stream_;
   RecordReader reader_;
   NativeStringView list_;
   std::string record_;
   bool failed_ = false;
+  bool paused_ = false;   // the batch ended for a list that kept it waiting
+  bool resumed_ = false;  // the next Next waits for the list
 };
 
 // Opens the list `name` ("-": standard input), or reports why it cannot be.
@@ -332,8 +357,15 @@ bool FingerprintAll(Run& run) {
     std::optional<ListInput> stream = OpenList(run, list);
     if (!stream) return false;
     ListNames names(run, *stream, list);
-    const bool all_printed = Fingerprint(
-        run, [&names](NativeString& name) { return names.Next(name); });
+    bool all_printed = true;
+    do {
+      all_printed =
+          Fingerprint(
+              run, [&names](NativeString& name) { return names.Next(name); }) &&
+          all_printed;
+      // Every line done goes out while the list keeps the run waiting.
+      run.out.Flush();
+    } while (names.TakePause());
     return all_printed && !names.Failed();
   }
   std::vector<NativeString> files = run.options.files;
