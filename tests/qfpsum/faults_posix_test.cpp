@@ -527,12 +527,15 @@ TEST_F(QfpsumThreadTest, DISABLED_AWorkerThatCannotStartAfterOthersDid) {
 // whose standard input one it writes to at its own.
 class SlowReader {
  public:
-  explicit SlowReader(const std::vector<std::string>& args) {
+  // Runs qfpsum on `args`, after the command `before` when one is given.
+  explicit SlowReader(const std::vector<std::string>& args,
+                      std::vector<std::string> before = {}) {
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     int in[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    std::vector<std::string> words = {QFPSUM_TOOL};
+    std::vector<std::string> words = std::move(before);
+    words.emplace_back(QFPSUM_TOOL);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -542,7 +545,7 @@ class SlowReader {
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(in[0], STDIN_FILENO);
-      ::execv(argv[0], argv.data());
+      ::execvp(argv[0], argv.data());
       _exit(127);
     }
     ::close(out[1]);
@@ -677,6 +680,32 @@ TEST_F(ToolTest, ALineComesWhileTheListKeepsTheRunWaiting) {
     EXPECT_EQ(run.Out(), a_line + "000 2  " + b + "\n");
     EXPECT_EQ(run.Wait(), -1);
   }
+}
+
+TEST_F(QfpsumInjectedTest, AListThatKeepsTheRunWaitingEndsOneBatchOnly) {
+  const std::string trace = Path("threads");
+  SlowReader run(
+      {"-j", "4", "--files-from=-"},
+      {"strace", "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"});
+  run.Feed(Path("tree/sub/b") + "\n");
+  ASSERT_TRUE(run.Read(Lines(lines_)[1].size()));
+  // However long the list waits from here, the run waits in one batch.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  run.Feed(Path("tree/sub/b") + "\n");
+  run.CloseFeed();
+  ASSERT_TRUE(run.Read(std::string::npos));
+  EXPECT_EQ(run.Out(), Lines(lines_)[1] + Lines(lines_)[1]);
+  EXPECT_EQ(run.Wait(), -1);
+  std::ifstream calls(trace);
+  int threads = 0;
+  for (std::string line; std::getline(calls, line);) {
+    threads += line.find("clone") != std::string::npos &&
+               line.find("= -1") == std::string::npos &&
+               line.find("resumed>") == std::string::npos;
+  }
+  // Three workers for the names before the wait, three for those after.
+  EXPECT_GE(threads, 3);
+  EXPECT_LE(threads, 6);
 }
 
 }  // namespace
