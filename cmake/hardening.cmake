@@ -13,7 +13,14 @@ if(WIN32)
   add_link_options(-Wl,--dynamicbase,--high-entropy-va,--nxcompat)
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(
-    "$<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong;-fstack-clash-protection;-fcf-protection>")
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong;-fstack-clash-protection>")
+  # Control-flow protection, in each CPU's own form, as dpkg-buildflags
+  # chooses it: CET's marks on x86-64, pointer authentication and BTI on Arm.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fcf-protection>")
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-mbranch-protection=standard>")
+  endif()
   # Fortified calls need optimisation; under a sanitizer they would pass by
   # its interceptors, which check more.
   if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")

@@ -1,24 +1,89 @@
-# Installation and packages: the tools and their manual pages (component
-# tool); the library, its public headers, its CMake package and pkg-config
-# file (component development). A .deb of each on Linux, a .zip of the tools
-# on Windows.
+# What `cmake --install` and the packages install: the tools and their manual
+# pages (component tool); the library, its public headers, its CMake package
+# and pkg-config file (component development).
+include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+# The packages' names, which name the folders of their documentation too.
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quickfp)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
+
+# The libdir as an install script sees it, under DESTDIR.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(installed_libdir "\$ENV{DESTDIR}${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(installed_libdir "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+
+install(TARGETS quickfp_library EXPORT quickfpTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# A stripped install (--strip, and the packages) holds the archive without
+# its debug information, as Debian's dh_strip leaves a static library: CMake
+# strips only programs and shared libraries.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP AND NOT \"${CMAKE_STRIP}\" STREQUAL \"\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+      --remove-section=.comment --remove-section=.note
+      --enable-deterministic-archives
+      \"${installed_libdir}/$<TARGET_FILE_NAME:quickfp_library>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT development)
+install(DIRECTORY include/quickfp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quickfp)
+install(EXPORT quickfpTargets NAMESPACE quickfp:: DESTINATION ${config_dir}
+        COMPONENT development)
+if(QUICKFP_WITH_URING)
+  set(QUICKFP_WITH_URING_VALUE TRUE)
+else()
+  set(QUICKFP_WITH_URING_VALUE FALSE)
+endif()
+configure_package_config_file(cmake/quickfpConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/quickfpConfig.cmake INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/quickfpConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+set(config_files ${CMAKE_CURRENT_BINARY_DIR}/quickfpConfig.cmake
+                 ${CMAKE_CURRENT_BINARY_DIR}/quickfpConfigVersion.cmake)
+if(QUICKFP_WITH_URING)
+  list(APPEND config_files cmake/Finduring.cmake)  # for find_dependency(uring)
+endif()
+install(FILES ${config_files} DESTINATION ${config_dir} COMPONENT development)
+
+# The .pc file names the prefix of the install it is part of, which only the
+# install knows (CPack's is /usr), so that pkg-config sees /usr/include as
+# the system's own folder: written at install time from a template made now.
+foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(QUICKFP_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(QUICKFP_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+set(QUICKFP_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")  # for the install to fill in
+if(QUICKFP_WITH_URING)
+  set(QUICKFP_PC_REQUIRES "Requires.private: liburing\n")
+endif()
+configure_file(cmake/quickfp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc.in @ONLY)
+set(pc_dir "${installed_libdir}/pkgconfig")
+install(CODE "
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc.in\" \"${pc_dir}/quickfp.pc\"
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  message(STATUS \"Installing: ${pc_dir}/quickfp.pc\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${pc_dir}/quickfp.pc\")" COMPONENT development)
 
 # The installed programs, each with its manual page docs/<tool>.1; one line,
 # which scripts/package-check.sh reads too.
-set(QUICKFP_TOOLS quickfp qfpsum)
-
-set(CPACK_PACKAGE_NAME quickfp)
-set(CPACK_PACKAGE_VENDOR "The quickfp developers")
-set(CPACK_PACKAGE_CONTACT "The quickfp developers <maintainers@users.noreply.github.com>")
-set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quickfp)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
+set(QUICKFP_INSTALLED_TOOLS quickfp qfpsum)
+if(NOT QUICKFP_TOOLS)
+  set(QUICKFP_INSTALLED_TOOLS)
+endif()
 
 # The manual pages: as text for Windows, made with groff; compressed for
 # Linux, with no name or time in the gzip header.
 set(manuals)
 set(debian_files)
-foreach(tool IN LISTS QUICKFP_TOOLS)
+foreach(tool IN LISTS QUICKFP_INSTALLED_TOOLS)
   configure_file(docs/${tool}.1 ${CMAKE_CURRENT_BINARY_DIR}/${tool}.1 @ONLY)
   if(WIN32)
     find_program(QUICKFP_GROFF groff REQUIRED)
@@ -40,14 +105,28 @@ foreach(tool IN LISTS QUICKFP_TOOLS)
   endif()
 endforeach()
 
-if(WIN32)
-  install(TARGETS ${QUICKFP_TOOLS} RUNTIME DESTINATION . COMPONENT tool)
+if(WIN32 AND QUICKFP_TOOLS)
+  # The README of the .zip, with the examples in cmd's form.
+  configure_file(docs/README.windows.txt README.plain @ONLY)
+  add_custom_command(OUTPUT README.txt
+    COMMAND sed "s/$/\\r/" README.plain > README.txt
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/README.plain
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    VERBATIM)
+  list(APPEND manuals ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
+  install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION . COMPONENT tool)
   install(FILES ${manuals} DESTINATION . COMPONENT tool)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT tool)
-else()
-  install(TARGETS ${QUICKFP_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT tool)
-  install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+elseif(NOT WIN32)
+  set(components development)
+  set(packages ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME})
+  if(QUICKFP_TOOLS)
+    install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+            COMPONENT tool)
+    install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+    list(APPEND components tool)
+    list(APPEND packages ${CPACK_DEBIAN_TOOL_PACKAGE_NAME})
+  endif()
 
   # What Debian wants in each package's documentation: the license as a
   # machine-readable copyright file, made from LICENSE, and the changelog.
@@ -70,8 +149,6 @@ else()
     DEPENDS cmake/debian/changelog
     VERBATIM)
   list(APPEND debian_files ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-  set(components tool development)
-  set(packages ${CPACK_DEBIAN_TOOL_PACKAGE_NAME} ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME})
   foreach(component package IN ZIP_LISTS components packages)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright
                   ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
@@ -86,7 +163,7 @@ else()
     "# hence of ELF type DYN, with no interpreter and nothing to link at run\n"
     "# time.\n")
   set(static_tools FALSE)
-  foreach(tool IN LISTS QUICKFP_TOOLS)
+  foreach(tool IN LISTS QUICKFP_INSTALLED_TOOLS)
     get_target_property(link_options ${tool} LINK_OPTIONS)
     if(link_options MATCHES "-static-pie")
       set(static_tools TRUE)
@@ -104,70 +181,3 @@ else()
 endif()
 add_custom_target(quickfp_package_files ALL DEPENDS ${manuals} ${debian_files})
 
-install(TARGETS quickfp_library EXPORT quickfpTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(DIRECTORY include/quickfp
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
-set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quickfp)
-install(EXPORT quickfpTargets NAMESPACE quickfp:: DESTINATION ${config_dir}
-        COMPONENT development)
-configure_package_config_file(cmake/quickfpConfig.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/quickfpConfig.cmake INSTALL_DESTINATION ${config_dir})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/quickfpConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quickfpConfig.cmake
-              ${CMAKE_CURRENT_BINARY_DIR}/quickfpConfigVersion.cmake
-        DESTINATION ${config_dir} COMPONENT development)
-# The .pc file finds the prefix from its own place, however deep the libdir.
-file(RELATIVE_PATH QUICKFP_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-configure_file(cmake/quickfp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
-
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-set(CPACK_STRIP_FILES ON)
-# The packages' bytes depend on the sources alone: the files' times come from
-# the last commit, the modes of directories and of a .deb's members not from
-# the umask; SHA256SUMS lists the packages.
-set(CPACK_QUICKFP_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/cpack_project.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/package_tree.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/deb_members.cmake
-    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/checksums.cmake)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win64)
-  # The tools alone, in one archive.
-  set(CPACK_COMPONENTS_ALL tool)
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SOURCE quickfp)
-  # Depends: from the libraries a dynamically linked tool needs.
-  set(CPACK_DEBIAN_TOOL_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  # The static library's batch reads through liburing.
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "liburing-dev")
-  # The synopsis, then the description's lines, each under 80 columns.
-  set(CPACK_DEBIAN_TOOL_DESCRIPTION "cheap fingerprint of a file and its size
-quickfp -md5 PATH prints a fingerprint of a file's first 32765 bytes, in
-which it sums one byte in ten, and the file's size, as two lines ending in
-CR LF. Its cost does not grow with the file. The fingerprint tells a changed
-file from an unchanged one cheaply; it is not a digest. qfpsum prints the
-fingerprints of many files in one run, in many threads, and checks them
-against a saved list.")
-  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "static C++ library of the quickfp file fingerprint
-libquickfp gives a C++20 program the fingerprint of quickfp in-process, so
-that checking many files needs no process for each, and a batch of many
-files in many threads with results in order. This package holds the
-static library, its headers, its CMake package (quickfp::quickfp) and its
-pkg-config file.")
-endif()
-include(CPack)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_relax.h"
 #include "file_reader.h"
 #include "file_table.h"
 #include "file_window.h"
@@ -87,7 +88,7 @@ class Batch {
     const Slot& slot = At(sequence);
     for (int spin = 0; spin < kCallerSpins; ++spin) {
       if (slot.done.load(std::memory_order_acquire)) return;
-      __builtin_ia32_pause();
+      CpuRelax();
     }
     awaited_.store(sequence, std::memory_order_seq_cst);
     for (;;) {
@@ -157,7 +158,7 @@ class Batch {
       // spares the caller a wake.
       bool published_more = false;
       for (int spin = 0; spin < kWorkerSpins && !published_more; ++spin) {
-        __builtin_ia32_pause();
+        CpuRelax();
         published_more =
             published_.load(std::memory_order_acquire) != published;
       }

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
+#include "file_handle.h"
 #include "native_text.h"
 
 namespace quickfp {
@@ -17,8 +19,7 @@ class FileStream {
   /// gives nothing when it cannot be opened or is a directory, with the OS's
   /// code for it in `error`.
   static std::optional<FileStream> Open(const NativeChar* path, int& error);
-  ~FileStream();
-  FileStream(FileStream&& other) noexcept;
+  FileStream(FileStream&& other) noexcept = default;
   FileStream& operator=(FileStream&&) = delete;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
@@ -31,13 +32,13 @@ class FileStream {
   std::size_t Read(std::uint8_t* buffer, std::size_t count, int& error) const;
   /// The OS's handle of the file (a descriptor on POSIX), for reads the
   /// stream does not make itself; it stays the stream's to close.
-  [[nodiscard]] std::intptr_t NativeHandle() const { return handle_; }
+  [[nodiscard]] std::intptr_t NativeHandle() const { return file_.Get(); }
 
  private:
-  FileStream(std::intptr_t handle, std::int64_t size)
-      : handle_(handle), size_(size) {}
+  FileStream(FileHandle file, std::int64_t size)
+      : file_(std::move(file)), size_(size) {}
 
-  std::intptr_t handle_;  // -1 once moved from
+  FileHandle file_;
   std::int64_t size_;
 };
 

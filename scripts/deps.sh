@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what the named parts of the build need and
-# the machine lacks: linux (default), windows, package, bench.
+# the machine lacks: linux (default), windows, arm64, package, bench.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libclang-rt-14-dev
@@ -9,6 +9,9 @@ for part in "$@"; do
   case "$part" in
     linux) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest python3) ;;
+    # A cross build for 64-bit Arm, its tests run under qemu-user; GoogleTest
+    # from its sources, as for Windows.
+    arm64) packages+=(g++-aarch64-linux-gnu qemu-user-static googletest) ;;
     package) packages+=(mandoc unzip pkg-config groff-base dpkg-dev lintian devscripts
       diffoscope-minimal faketime) ;;
     bench) packages+=(hyperfine valgrind xxhash b3sum gnuplot-nox libbenchmark-dev python3 time) ;;

@@ -3,7 +3,7 @@
 # distribution would: what they hold, lintian, the hardening of the programs,
 # SHA256SUMS; lints the manual pages, installs the packages and builds the
 # example consumer against the installed files only, with CMake and with
-# pkg-config.
+# pkg-config, and with quickfp as a subproject of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,11 +13,11 @@ cmake --workflow --preset windows-zip
 
 fail() { echo "package-check: $*" >&2; exit 1; }
 build_id() { readelf -n "$1" | awk '/Build ID/ {print $3}'; }
-version=$(sed -n 's/^project(quickfp VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(sed -n 's/^#define QUICKFP_VERSION_STRING "\(.*\)"$/\1/p' include/quickfp/version.h)
 
 # The installed programs, as cmake/install.cmake lists them.
-read -ra tools < <(sed -n 's/^set(QUICKFP_TOOLS \(.*\))$/\1/p' cmake/install.cmake) || true
-[ ${#tools[@]} -gt 0 ] || fail "no QUICKFP_TOOLS in cmake/install.cmake"
+read -ra tools < <(sed -n 's/^set(QUICKFP_INSTALLED_TOOLS \(.*\))$/\1/p' cmake/install.cmake) || true
+[ ${#tools[@]} -gt 0 ] || fail "no QUICKFP_INSTALLED_TOOLS in cmake/install.cmake"
 packages=build/packages
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 tool_deb=quickfp_${version}_amd64.deb
@@ -48,14 +48,20 @@ mapfile -t headers < <(git ls-files include/quickfp | sed 's|^|./usr/|')
 # shellcheck disable=SC2046
 expect_files deb_files "$packages/$dev_deb" -- "${headers[@]}" \
   "$lib/libquickfp.a" "$lib/pkgconfig/quickfp.pc" \
-  "$lib/cmake/quickfp/quickfpConfig.cmake" \
+  "$lib/cmake/quickfp/quickfpConfig.cmake" "$lib/cmake/quickfp/Finduring.cmake" \
   "$lib/cmake/quickfp/quickfpConfigVersion.cmake" \
   "$lib/cmake/quickfp/quickfpTargets.cmake" \
   "$lib/cmake/quickfp/quickfpTargets-relwithdebinfo.cmake" \
   $(debian_docs quickfp-dev)
 zip_files() { unzip -Z1 "$1" | grep -v '/$'; }
 expect_files zip_files "$packages/$zip" -- "${zip_tool_files[@]}" \
-  "quickfp-${version}-win64/LICENSE.txt"
+  "quickfp-${version}-win64/LICENSE.txt" "quickfp-${version}-win64/README.txt"
+# Its text files are Windows text: every line ends in CR LF.
+for text in README.txt "${tools[@]/%/.txt}"; do
+  if unzip -p "$packages/$zip" "quickfp-${version}-win64/$text" | grep -q -e $'[^\r]$' -e '^$'; then
+    fail "$text in the .zip has a line that does not end in CR LF"
+  fi
+done
 
 # SHA256SUMS lists every package, and their sums hold.
 # shellcheck disable=SC2016
@@ -81,6 +87,10 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 for deb in "$tool_deb" "$dev_deb"; do dpkg-deb -x "$packages/$deb" "$stage"; done
 unzip -q "$packages/$zip" -d "$stage/windows"
+
+# The static library without debug information, as Debian ships one.
+! objdump -h "$stage/usr/lib/$multiarch/libquickfp.a" | grep -q '\.debug' ||
+  fail "libquickfp.a holds debug information"
 
 # Hardening, as hardening-check sees it in the installed programs, with some
 # of its checks done here instead. Debian 12's glibc start files and libc.a
@@ -123,10 +133,30 @@ samples=(LICENSE README.md docs/format.md lib/fingerprint.cpp)
 cmake -S examples -B "$stage/build" -G Ninja -DCMAKE_PREFIX_PATH="$stage/usr" \
   -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON >/dev/null
 cmake --build "$stage/build" >/dev/null
-# And once more with pkg-config.
+# And once more with pkg-config: the static library with what it needs
+# (--static), the installed files in place of /usr's. The .pc gives no -std=:
+# the caller chooses C++20 or later.
+pc() { pkg-config --define-variable=prefix="$stage/usr" "$@" quickfp; }
 export PKG_CONFIG_PATH="$stage/usr/lib/$multiarch/pkgconfig"
+[ "$(pkg-config --variable=includedir quickfp)" = /usr/include ] ||
+  fail "the .pc's includedir is not /usr/include"
+pkg-config --print-requires-private quickfp | grep -qx liburing ||
+  fail "the .pc does not name liburing in Requires.private"
+! pc --cflags | grep -q -- -std= || fail "the .pc carries a -std= flag"
 # shellcheck disable=SC2046
-g++ examples/fingerprint.cpp $(pkg-config --cflags --libs quickfp) -o "$stage/pc-fingerprint"
+g++ -std=c++20 examples/fingerprint.cpp $(pc --cflags) $(pc --static --libs) \
+  -o "$stage/pc-fingerprint"
+# And with quickfp's sources as a part of the example's project, whose own
+# install and package hold the example alone, in its own libdir.
+cmake -S examples -B "$stage/sub" -G Ninja -DQUICKFP_SOURCE_DIR="$PWD" >/dev/null
+cmake --build "$stage/sub" >/dev/null
+DESTDIR=$stage/sub-root cmake --install "$stage/sub" >/dev/null
+expect_files find "$stage/sub-root" -type f -printf '%P\n' -- usr/local/bin/fingerprint
+(cd "$stage/sub" && cpack >/dev/null)
+tar_files() { tar -tzf "$1" | sed 's|^[^/]*/||' | grep -v '/$'; }
+expect_files tar_files "$stage"/sub/quickfp_example-*.tar.gz -- bin/fingerprint
+[ "$(cmake -N -LA "$stage/sub" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')" = lib ] ||
+  fail "quickfp as a subproject changes its parent's libdir"
 
 for file in "${samples[@]}"; do
   output=$("$stage/usr/bin/quickfp" -md5 "$file" | od -An -c)
@@ -136,5 +166,7 @@ for file in "${samples[@]}"; do
     fail "the CMake example differs for $file"
   [ "$output" = "$("$stage/pc-fingerprint" "$file" | od -An -c)" ] ||
     fail "the pkg-config example differs for $file"
+  [ "$output" = "$("$stage/sub/fingerprint" "$file" | od -An -c)" ] ||
+    fail "the subproject example differs for $file"
 done
 echo "package-check: packages, lintian, hardening, checksums, manual pages and example consumers are right"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
 # build and the sources' lint, the sanitizer build, the whole Linux suite under
-# valgrind, the Windows build under Wine (with a pseudo-terminal for its
+# valgrind, a build without liburing, the cross build for 64-bit Arm under
+# qemu-user, the Windows build under Wine (with a pseudo-terminal for its
 # console too), each fuzzer for a bounded time, the packages with the example
 # consumer, and that two builds give the same packages. Installs what the
 # machine lacks.
@@ -10,11 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz_seconds=${1:-30}
 
-scripts/deps.sh linux windows
+scripts/deps.sh linux windows arm64
 cmake --workflow --preset release
 scripts/lint.sh build/release
 cmake --workflow --preset sanitize
 cmake --workflow --preset memcheck
+cmake --workflow --preset no-uring
+# The unit tests, and the tools against the release build's, under qemu-user.
+cmake --workflow --preset arm64
 
 # One Wine prefix and one server for the whole Windows suite: a persistent
 # server first, then the prefix and its services, all with no descriptor of

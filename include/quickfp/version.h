@@ -9,7 +9,7 @@
 /// "MAJOR.MINOR.PATCH".
 #define QUICKFP_VERSION_STRING "1.0.0"
 /// MAJOR * 10000 + MINOR * 100 + PATCH, for comparisons in #if.
-#define QUICKFP_VERSION_NUMBER                                    \
+#define QUICKFP_VERSION_NUMBER                                   \
   (QUICKFP_VERSION_MAJOR * 10000 + QUICKFP_VERSION_MINOR * 100 + \
    QUICKFP_VERSION_PATCH)
 

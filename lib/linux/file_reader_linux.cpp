@@ -36,10 +36,16 @@ class UringReader final : public FileReader {
   UringReader(const UringReader&) = delete;
   UringReader& operator=(const UringReader&) = delete;
 
-  // Sets up the ring; false where the kernel has no io_uring or refuses this
-  // process one.
+  // Sets up the ring; false where the kernel has no io_uring, refuses this
+  // process one, or has no plain read on it (IORING_OP_READ, Linux 5.6:
+  // before, every read on the ring would fail).
   bool SetUp() {
-    ready_ = io_uring_queue_init(depth_, &ring_, 0) == 0;
+    if (io_uring_queue_init(depth_, &ring_, 0) != 0) return false;
+    io_uring_probe* probe = io_uring_get_probe_ring(&ring_);
+    ready_ =
+        probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_READ);
+    io_uring_free_probe(probe);
+    if (!ready_) io_uring_queue_exit(&ring_);
     return ready_;
   }
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "file_stream.h"
+#include "retry_posix.h"
 
 namespace quickfp {
 
@@ -17,35 +19,27 @@ std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
     error = errno;
     return std::nullopt;
   }
+  FileHandle file(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     // A directory is no file to read, as on Windows, where it fails to open.
     error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
     return std::nullopt;
   }
-  if (S_ISREG(st.st_mode)) return FileStream(fd, st.st_size);
+  if (S_ISREG(st.st_mode)) return FileStream(std::move(file), st.st_size);
   // A device may have an end to seek to; a FIFO or a terminal has none.
   const off_t end = ::lseek(fd, 0, SEEK_END);
-  return FileStream(fd, end < 0 ? 0 : end);
-}
-
-FileStream::FileStream(FileStream&& other) noexcept
-    : handle_(other.handle_), size_(other.size_) {
-  other.handle_ = -1;
-}
-
-FileStream::~FileStream() {
-  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+  return FileStream(std::move(file), end < 0 ? 0 : end);
 }
 
 std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,
                              int& error) const {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(static_cast<int>(handle_), buffer + done,
-                                count - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = RetryOnInterrupt([&] {
+      return ::pread(static_cast<int>(file_.Get()), buffer + done, count - done,
+                     static_cast<off_t>(done));
+    });
     if (got < 0) error = errno;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);

@@ -22,17 +22,8 @@ std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
   }
   LARGE_INTEGER size{};
   // A device or a pipe has no size to take.
-  return FileStream(reinterpret_cast<std::intptr_t>(file),
-                    ::GetFileSizeEx(file, &size) ? size.QuadPart : 0);
-}
-
-FileStream::FileStream(FileStream&& other) noexcept
-    : handle_(other.handle_), size_(other.size_) {
-  other.handle_ = -1;
-}
-
-FileStream::~FileStream() {
-  if (handle_ != -1) ::CloseHandle(Handle(handle_));
+  const std::int64_t known = ::GetFileSizeEx(file, &size) ? size.QuadPart : 0;
+  return FileStream(FileHandle(reinterpret_cast<std::intptr_t>(file)), known);
 }
 
 std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,
@@ -40,7 +31,7 @@ std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,
   std::size_t done = 0;
   while (done < count) {
     DWORD got = 0;
-    if (!::ReadFile(Handle(handle_), buffer + done,
+    if (!::ReadFile(Handle(file_.Get()), buffer + done,
                     static_cast<DWORD>(count - done), &got, nullptr)) {
       error = static_cast<int>(::GetLastError());
       break;

@@ -7,24 +7,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include "folder_test.h"
 
 namespace quickfp {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BatchTest : public testing::Test {
+class BatchTest : public testing_support::FolderTest {
  protected:
   void SetUp() override {
-    // A folder of this test's own, made by the same calls on every OS.
-    do {
-      dir_ = fs::temp_directory_path() /
-             ("quickfp-batch-" + std::to_string(std::random_device()()));
-    } while (!fs::create_directory(dir_));
+    FolderTest::SetUp();
     // Files of many sizes, and names that cannot be read between them.
     for (int i = 0; i < 500; ++i) {
       const fs::path path = dir_ / std::to_string(i);
@@ -39,8 +36,6 @@ class BatchTest : public testing::Test {
       }
     }
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::vector<std::pair<fs::path, FileResult>> Run(unsigned jobs) {
     std::vector<std::pair<fs::path, FileResult>> results;
     std::size_t next = 0;
@@ -57,7 +52,6 @@ class BatchTest : public testing::Test {
     return results;
   }
 
-  fs::path dir_;
   std::vector<fs::path> paths_;
 };
 

@@ -1,7 +1,6 @@
 // The version macros of the public headers against the project's version.
-#include <quickfp/fingerprint.h>
-
 #include <gtest/gtest.h>
+#include <quickfp/fingerprint.h>
 
 #include <string>
 

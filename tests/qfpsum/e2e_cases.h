@@ -46,7 +46,13 @@ inline std::vector<CommandLineCase> CommandLineCases() {
               "the --null option is meaningful only with --files-from"),
       refused({"--files-from=l", "a"},
               "file operands cannot be combined with --files-from"),
-      {{"--help"}, "Usage: qfpsum [OPTION]... [FILE]...\n", "", 0},
+      refused({"--st", "-c", "a"},
+              "option '--st' is ambiguous; possibilities: '--status' "
+              "'--strict'"),
+      refused({"-w", "a"},
+              "the --warn option is meaningful only when verifying "
+              "fingerprints"),
+      {{"--help"}, "Usage: qfpsum [OPTION]... [FILE]...", "", 0},
       {{"--version"}, "qfpsum (quickfp) ", "", 0},
   };
 }

@@ -64,6 +64,7 @@ class QfpsumListsTest : public testing::Test {
     options.program = "strace";
     options.wrapped = false;
     options.working_directory = dir_;
+    options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check traced
     trace_options.insert(trace_options.begin(), "-qq");
     trace_options.push_back(QFPSUM_TOOL);
     trace_options.insert(trace_options.end(), args.begin(), args.end());
@@ -188,7 +189,9 @@ TEST_F(QfpsumListsTest, FailsANameThatCannotBeAPathAndNoOther) {
 }
 
 TEST_F(QfpsumListsTest, HoldsNoMoreOfANameThanAPath) {
-  if (!ToolWrapper().empty()) GTEST_SKIP() << "the wrapper needs the memory";
+  if (!ToolWrapper().empty() || QUICKFP_TOOL_INSTRUMENTED != 0) {
+    GTEST_SKIP() << "a wrapper or the sanitizers need the memory";
+  }
   // 100 MB names, in a run allowed far less memory than one of them: each
   // is an error for that name, and the names after it are read.
   File("x1", "x1's bytes");
@@ -322,6 +325,141 @@ TEST_F(QfpsumListsTest, FailsTheRunForAListThatCannotBeRead) {
       WithListReadFailing("names", 2, {"--files-from=names"});
   EXPECT_EQ(listed.err, "qfpsum: names: Input/output error\n");
   EXPECT_EQ(listed.status, 1);
+}
+
+TEST_F(QfpsumListsTest, ChecksWithMd5sumsOptions) {
+  File("a", "a's bytes");
+  File("gone", "");
+  File("list", Qfpsum({"a"}).out + "junk\n" + Qfpsum({"gone"}).out +
+                   "# comment\nmore junk\n");
+  File("gone-list", Qfpsum({"gone"}).out);
+  fs::remove(dir_ / "gone");
+  const std::string gone = "qfpsum: gone: No such file or directory\n";
+  const std::string improper =
+      "qfpsum: WARNING: 2 lines are improperly formatted\n";
+  const auto warning = [](const std::string& list, int line) {
+    return "qfpsum: " + list + ": " + std::to_string(line) +
+           ": improperly formatted fingerprint line\n";
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      // Each improper line in its turn among the files, whatever the jobs.
+      {{"-c", "-w", "-j", "4", "list"},
+       "a: OK\ngone: FAILED open or read\n",
+       warning("list", 2) + gone + warning("list", 5) + improper +
+           "qfpsum: WARNING: 1 listed file could not be read\n",
+       1},
+      {{"--check", "--warn", "-j1", "list"},
+       "a: OK\ngone: FAILED open or read\n",
+       warning("list", 2) + gone + warning("list", 5) + improper +
+           "qfpsum: WARNING: 1 listed file could not be read\n",
+       1},
+      {{"-c", "--ignore-missing", "list"}, "a: OK\n", improper, 0},
+      {{"-c", "--ignore-missing", "--strict", "list"}, "a: OK\n", improper, 1},
+      {{"-c", "--strict", "--quiet", "gone-list"},
+       "gone: FAILED open or read\n",
+       gone + "qfpsum: WARNING: 1 listed file could not be read\n",
+       1},
+      // --status keeps the warnings asked for, not the summary.
+      {{"-c", "--ignore-missing", "-w", "--status", "list"},
+       "",
+       warning("list", 2) + warning("list", 5),
+       0},
+      {{"-c", "--ignore-missing", "gone-list"},
+       "",
+       "qfpsum: gone-list: no file was verified\n",
+       1},
+      {{"-c", "--ignore-missing", "--status", "gone-list"}, "", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult result = Qfpsum(c.args);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+  }
+  const RunResult piped = Shell("printf 'junk\\n' | \"$QFPSUM\" -c -w");
+  EXPECT_EQ(piped.err,
+            warning("'standard input'", 1) +
+                "qfpsum: 'standard input': no properly formatted fingerprint "
+                "lines found\n");
+  EXPECT_EQ(piped.status, 1);
+}
+
+TEST_F(QfpsumListsTest, EndsLinesWithNulAndChecksSuchListsWithZero) {
+  const std::vector<std::string> names = {"a", "new\nline", "data\r",
+                                          "back\\slash"};
+  std::string lines;
+  for (const std::string& name : names) {
+    File(name, "bytes of " + name);
+    std::string line = Qfpsum({name}).out;
+    line = line.substr(line.starts_with("\\") ? 1 : 0);
+    lines += line.substr(0, line.find("  ") + 2) + name + '\0';
+  }
+  const RunResult saved =
+      Qfpsum({"-z", "a", "new\nline", "data\r", "back\\slash"});
+  EXPECT_EQ(saved.out, lines);
+  EXPECT_EQ(saved.status, 0);
+  File("list0", saved.out);
+  const std::string all_ok = WithNul("a: OK", "new\nline: OK") + '\0' +
+                             WithNul("data\r: OK", "back\\slash: OK") + '\0';
+  const RunResult checked = Qfpsum({"-c", "--zero", "list0"});
+  EXPECT_EQ(checked.out, all_ok);
+  EXPECT_EQ(checked.err, "");
+  EXPECT_EQ(checked.status, 0);
+  // The CR before a NUL is the name's: "data\r" changed fails, "data" is
+  // never read in its place.
+  File("data\r", "changed");
+  File("data", "bytes of data\r");
+  const RunResult changed = Qfpsum({"-cz", "--quiet", "list0"});
+  EXPECT_EQ(changed.out, std::string("data\r: FAILED") + '\0');
+  EXPECT_EQ(changed.status, 1);
+}
+
+TEST_F(QfpsumListsTest, ParsesOptionsAsGetoptLongDoes) {
+  File("a", "a's bytes");
+  const std::string a = Qfpsum({"a"}).out;
+  File("list", a);
+  File("-c", "a file named -c");
+  // Unambiguous prefixes, values after '=' or next, bundled letters, and
+  // "--" before a name that looks like an option.
+  EXPECT_EQ(Qfpsum({"--che", "--ign", "--stri", "-wj", "2", "list"}).out,
+            "a: OK\n");
+  const RunResult named = Qfpsum({"--jobs", "2", "--", "-c"});
+  EXPECT_TRUE(named.out.ends_with(" 15  -c\n")) << named.out;
+  EXPECT_EQ(named.status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--st", "-c", "list"},
+       "qfpsum: option '--st' is ambiguous; possibilities: '--status' "
+       "'--strict'\n"},
+      {{"-c", "--warn=1", "list"},
+       "qfpsum: option '--warn' doesn't allow an argument\n"},
+      {{"-w", "a"},
+       "qfpsum: the --warn option is meaningful only when verifying "
+       "fingerprints\n"},
+      {{"--strict", "a"},
+       "qfpsum: the --strict option is meaningful only when verifying "
+       "fingerprints\n"},
+      {{"--ignore-missing", "a"},
+       "qfpsum: the --ignore-missing option is meaningful only when "
+       "verifying fingerprints\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const RunResult result = Qfpsum(c.args);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err + kTry);
+    EXPECT_EQ(result.status, 2);
+  }
 }
 
 TEST_F(QfpsumListsTest, RefusesToWalkOrReadNamesWhenChecking) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e_cases.h"
+#include "folder_test.h"
 #include "spawn_posix.h"
 
 namespace quickfp {
@@ -50,26 +51,12 @@ std::string QuickfpStart(const fs::path& path) {
   return fingerprint + " " + size;
 }
 
-class QfpsumTest : public testing::Test {
+class QfpsumTest : public testing_support::FolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qfpsum-e2e-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    // Readable by the unprivileged user some cases run as.
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::others_read |
-                              fs::perms::others_exec);
-  }
   void TearDown() override {
     std::error_code ignored;
     fs::permissions(dir_ / "tree/locked", fs::perms::owner_all, ignored);
-    fs::remove_all(dir_);
-  }
-
-  fs::path File(const fs::path& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    return dir_ / name;
+    FolderTest::TearDown();
   }
 
   std::string Path(const std::string& name) { return (dir_ / name).string(); }
@@ -101,8 +88,6 @@ class QfpsumTest : public testing::Test {
     return (escaped ? "\\" : "") + QuickfpStart(dir_ / name) + "  " + shown +
            "\n";
   }
-
-  fs::path dir_;
 };
 
 TEST_F(QfpsumTest, WalksATreeInByteOrderWithQuickfpsFigures) {

@@ -220,6 +220,26 @@ TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
   EXPECT_EQ(checked.status, 1);
 }
 
+TEST_F(QfpsumWindowsTest, ChecksWithMd5sumsOptionsAndNulEndedLines) {
+  const std::wstring a = File(L"\u00E9t\u00E9", "summer");
+  const std::wstring gone = File(L"gone", "");
+  // A NUL-ended list, names unescaped, read back with -c -z.
+  const RunResult saved = Qfpsum(L"-z " + Quoted(a) + L" " + Quoted(gone));
+  std::string expected = Line(a, a) + Line(gone, gone);
+  for (char& c : expected) c = c == '\n' ? '\0' : c;
+  EXPECT_EQ(saved.out, expected);
+  const std::wstring list0 = File(L"list0", saved.out + "junk" + '\0');
+  ASSERT_TRUE(::DeleteFileW(gone.c_str()));
+  const RunResult checked =
+      Qfpsum(L"--che --ign --stri -wz -j 2 " + Quoted(list0));
+  EXPECT_EQ(checked.out, Utf8(a) + ": OK" + '\0');
+  EXPECT_EQ(checked.err,
+            "qfpsum: " + Utf8(list0) +
+                ": 3: improperly formatted fingerprint line\n"
+                "qfpsum: WARNING: 1 line is improperly formatted\n");
+  EXPECT_EQ(checked.status, 1);
+}
+
 TEST_F(QfpsumWindowsTest, ChecksASavedList) {
   const std::string counting = Counting(40000);
   const std::wstring names[] = {L"same", L"inside \u65E5", L"outside", L"gone"};

@@ -31,10 +31,23 @@ TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
   EXPECT_EQ(Parse({"--jobs=9"}).options.jobs, 9u);
   EXPECT_EQ(Parse({"-j1024"}).options.jobs, 1024u);
   EXPECT_EQ(Parse({"--files-from", "-"}).options.files_from, ToNative("-"));
-  // Any prefix of a long option.
+  // Any prefix of a long option that names it alone.
   EXPECT_TRUE(Parse({"--rec"}).options.recursive);
   EXPECT_TRUE(Parse({"--he"}).options.help);
   EXPECT_TRUE(Parse({"--version"}).options.version);
+  EXPECT_TRUE(Parse({"--sta"}).options.status_only);
+  EXPECT_TRUE(Parse({"--str"}).options.strict);
+  EXPECT_TRUE(Parse({"--i"}).options.ignore_missing);
+  EXPECT_TRUE(Parse({"--f", "l"}).options.files_from);
+  // md5sum's check options.
+  const ParsedOptions check = Parse(
+      {"-cwz", "--ignore-missing", "--strict", "--warn", "--zero", "--status"});
+  ASSERT_EQ(check.error, "");
+  EXPECT_TRUE(check.options.check && check.options.warn && check.options.zero &&
+              check.options.ignore_missing && check.options.strict &&
+              check.options.status_only);
+  EXPECT_TRUE(Parse({"-w"}).options.warn);
+  EXPECT_TRUE(Parse({"-z"}).options.zero);
 }
 
 TEST(ParseSumOptions, KeepsOperandsInOrderAmongOptions) {
@@ -59,6 +72,18 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
       {{"--jobs"}, "option '--jobs' requires an argument"},
       {{"--files-from"}, "option '--files-from' requires an argument"},
       {{"--check=yes"}, "option '--check' doesn't allow an argument"},
+      {{"--ch=yes"}, "option '--check' doesn't allow an argument"},
+      {{"--st"},
+       "option '--st' is ambiguous; possibilities: '--status' '--strict'"},
+      {{"--s=1"},
+       "option '--s=1' is ambiguous; possibilities: '--status' '--strict'"},
+      {{"--=x"},
+       "option '--=x' is ambiguous; possibilities: '--recursive' "
+       "'--files-from' '--null' '--jobs' '--zero' '--check' "
+       "'--ignore-missing' '--quiet' '--status' '--strict' '--warn' "
+       "'--help' '--version'"},
+      {{"-rwq"}, "invalid option -- 'q'"},
+      {{"-zj"}, "option requires an argument -- 'j'"},
       {{"-j", "0"}, "invalid number of jobs: '0'"},
       {{"-j", "1025"}, "invalid number of jobs: '1025'"},
       {{"-jx"}, "invalid number of jobs: 'x'"},

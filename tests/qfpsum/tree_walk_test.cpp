@@ -8,10 +8,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 #include <vector>
 
+#include "folder_test.h"
 #include "walk_ahead.h"
 
 namespace quickfp {
@@ -19,19 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of the test's own.
-class TreeWalkTest : public testing::Test {
- protected:
-  void SetUp() override {
-    do {
-      root_ = fs::temp_directory_path() /
-              ("quickfp-walk-" + std::to_string(std::random_device()()));
-    } while (!fs::create_directory(root_));
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
-};
+// A folder of the test's own, the root of the walks.
+using TreeWalkTest = testing_support::FolderTest;
 
 // A tree of more names than may wait ahead, in folders at several depths.
 class BigTreeTest : public TreeWalkTest {
@@ -39,12 +28,12 @@ class BigTreeTest : public TreeWalkTest {
   void SetUp() override {
     TreeWalkTest::SetUp();
     for (const char* folder : {"a", "b/c", "b/c/d", "e"}) {
-      fs::create_directories(root_ / folder);
+      fs::create_directories(dir_ / folder);
       for (int i = 0; i < 1500; ++i) {
-        std::ofstream(root_ / folder / std::to_string(i));
+        std::ofstream(dir_ / folder / std::to_string(i));
       }
     }
-    fs::create_directory(root_ / "empty");
+    fs::create_directory(dir_ / "empty");
   }
 };
 
@@ -61,7 +50,7 @@ std::vector<std::string> Walked(const fs::path& root) {
 }
 
 TEST_F(TreeWalkTest, WalksInByteOrderOfNamesPastTheirFirstBytes) {
-  const fs::path tree = root_ / "order";
+  const fs::path tree = dir_ / "order";
   // Capitals first, names alike in their first 8 bytes and more, one a
   // prefix of another, bytes past 0x7F, and UTF-8 whose order is not
   // UTF-16's (U+FF61 before U+1F600).
@@ -90,14 +79,14 @@ TEST_F(TreeWalkTest, WalksInByteOrderOfNamesPastTheirFirstBytes) {
 
 TEST_F(BigTreeTest, WalkAheadGivesTheNamesOfTheWalkInItsOrder) {
   std::vector<NativeString> walked;
-  TreeWalk walk(root_.native(), [](NativeStringView, std::error_code) {
+  TreeWalk walk(dir_.native(), [](NativeStringView, std::error_code) {
     FAIL() << "no directory should fail";
   });
   for (NativeString name; walk.Next(name);) walked.push_back(name);
   ASSERT_EQ(walked.size(), 6000u);
 
   std::vector<NativeString> ahead;
-  WalkAhead walk_ahead(root_.native());
+  WalkAhead walk_ahead(dir_.native());
   NativeString name;
   std::error_code failure;
   while (walk_ahead.Next(name, failure)) {
@@ -111,7 +100,7 @@ TEST_F(BigTreeTest, WalkAheadGivesTheNamesOfTheWalkInItsOrder) {
 TEST_F(BigTreeTest, WalkAheadStopsWhereverTheCallerLeavesIt) {
   for (const int taken : {0, 1, 5000}) {
     SCOPED_TRACE(taken);
-    WalkAhead walk_ahead(root_.native());
+    WalkAhead walk_ahead(dir_.native());
     NativeString name;
     std::error_code failure;
     for (int i = 0; i < taken; ++i) ASSERT_TRUE(walk_ahead.Next(name, failure));

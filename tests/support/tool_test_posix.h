@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "folder_test.h"
 #include "spawn_posix.h"
 
 namespace quickfp::testing_support {
@@ -20,31 +21,13 @@ namespace quickfp::testing_support {
 /// their own.
 inline constexpr bool kToolInstrumented = QUICKFP_TOOL_INSTRUMENTED != 0;
 
-/// A test with a fresh directory, removed at its end.
-class ToolTest : public testing::Test {
+/// A test with a fresh folder of its own for the files a run reads.
+class ToolTest : public FolderTest {
  protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "quickfp-e2e-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    // Readable by the unprivileged user that some cases run as.
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read |
-                              fs::perms::others_exec);
+  /// The path of FolderTest::File as text, as command lines take it.
+  std::string File(const std::string& name, const std::string& bytes) const {
+    return FolderTest::File(name, bytes).string();
   }
-  void TearDown() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-
-  /// Writes `bytes` to a file `name` in the test's directory.
-  std::string File(const std::string& name, const std::string& bytes) {
-    const std::filesystem::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  std::filesystem::path dir_;
 };
 
 /// A test that runs the tool under strace: skipped where the tool runs under

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
+#include "file_handle.h"
 #include "native_text.h"
 
 namespace quickfp {
@@ -18,8 +20,7 @@ class ListInput {
   static std::optional<ListInput> Open(const NativeChar* path, int& error);
   /// The process's standard input, which stays open.
   static ListInput StandardInput();
-  ~ListInput();
-  ListInput(ListInput&& other) noexcept;
+  ListInput(ListInput&& other) noexcept = default;
   ListInput& operator=(ListInput&&) = delete;
   ListInput(const ListInput&) = delete;
   ListInput& operator=(const ListInput&) = delete;
@@ -34,11 +35,12 @@ class ListInput {
   bool AwaitBytes(int milliseconds);
 
  private:
-  ListInput(std::intptr_t handle, bool owned)
-      : handle_(handle), owned_(owned) {}
+  explicit ListInput(std::intptr_t handle) : handle_(handle) {}
+  explicit ListInput(FileHandle file)
+      : handle_(file.Get()), file_(std::move(file)) {}
 
-  std::intptr_t handle_;
-  bool owned_;  // closed when the object goes
+  std::intptr_t handle_;  // what Read reads
+  FileHandle file_;       // the file opened, none for standard input
 };
 
 }  // namespace quickfp

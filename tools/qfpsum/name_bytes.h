@@ -44,6 +44,10 @@ constexpr std::uint64_t OrderKeyOfBytes(std::string_view bytes) {
 /// file or a pipe its bytes.
 int WriteText(StandardStream stream, std::string_view text);
 
+/// The LF-ended `lines` (the help, the version) ended as the platform's
+/// text is: CR LF on Windows, unchanged on POSIX.
+std::string PlatformLines(std::string_view lines);
+
 /// True where a name can hold a newline or a backslash that is no separator,
 /// so that a line must escape them.
 bool NamesNeedEscapes();

@@ -2,7 +2,9 @@
 #include "sum_options.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "name_bytes.h"
 
@@ -10,101 +12,80 @@ namespace quickfp {
 
 namespace {
 
-enum class Option {
-  kRecursive,
-  kFilesFrom,
-  kNull,
-  kCheck,
-  kQuiet,
-  kStatus,
-  kJobs,
-  kHelp,
-  kVersion
-};
+// Applies an option with its value (empty for one that takes none); returns
+// an error message or "".
+using Apply = std::string (*)(NativeStringView value, SumOptions& options);
 
-struct LongOption {
-  std::string_view name;
-  Option option;
-  bool takes_value;
-};
-
-constexpr LongOption kLongOptions[] = {
-    {"recursive", Option::kRecursive, false},
-    {"files-from", Option::kFilesFrom, true},
-    {"null", Option::kNull, false},
-    {"check", Option::kCheck, false},
-    {"quiet", Option::kQuiet, false},
-    {"status", Option::kStatus, false},
-    {"jobs", Option::kJobs, true},
-    {"help", Option::kHelp, false},
-    {"version", Option::kVersion, false},
-};
-
-// No two long options share a first letter, so any prefix names one at most.
-constexpr bool FirstLettersDiffer() {
-  for (const LongOption& a : kLongOptions) {
-    for (const LongOption& b : kLongOptions) {
-      if (&a != &b && a.name[0] == b.name[0]) return false;
-    }
-  }
-  return true;
-}
-static_assert(FirstLettersDiffer());
-
-struct ShortOption {
-  char letter;
-  Option option;
-  bool takes_value;
-};
-
-constexpr ShortOption kShortOptions[] = {
-    {'r', Option::kRecursive, false},
-    {'0', Option::kNull, false},
-    {'c', Option::kCheck, false},
-    {'j', Option::kJobs, true},
-};
-
-// Applies `option` with `value`; returns an error message or "".
-std::string Apply(Option option, NativeStringView value, SumOptions& options) {
-  switch (option) {
-    case Option::kRecursive:
-      options.recursive = true;
-      break;
-    case Option::kFilesFrom:
-      options.files_from = NativeString(value);
-      break;
-    case Option::kNull:
-      options.null_separated = true;
-      break;
-    case Option::kCheck:
-      options.check = true;
-      break;
-    case Option::kQuiet:
-      options.quiet = true;
-      break;
-    case Option::kStatus:
-      options.status_only = true;
-      break;
-    case Option::kJobs: {
-      const std::string digits = OutputBytes(value);
-      unsigned jobs = 0;
-      const auto [end, fault] =
-          std::from_chars(digits.data(), digits.data() + digits.size(), jobs);
-      if (fault != std::errc() || end != digits.data() + digits.size() ||
-          jobs == 0 || jobs > 1024) {
-        return "invalid number of jobs: '" + digits + "'";
-      }
-      options.jobs = jobs;
-      break;
-    }
-    case Option::kHelp:
-      options.help = true;
-      break;
-    case Option::kVersion:
-      options.version = true;
-      break;
-  }
+// Sets the flag `member`.
+template <bool SumOptions::*member>
+std::string Set(NativeStringView /*value*/, SumOptions& options) {
+  options.*member = true;
   return std::string();
+}
+
+std::string SetFilesFrom(NativeStringView value, SumOptions& options) {
+  options.files_from = NativeString(value);
+  return std::string();
+}
+
+std::string SetJobs(NativeStringView value, SumOptions& options) {
+  const std::string digits = OutputBytes(value);
+  unsigned jobs = 0;
+  const auto [end, fault] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), jobs);
+  if (fault != std::errc() || end != digits.data() + digits.size() ||
+      jobs == 0 || jobs > 1024) {
+    return "invalid number of jobs: '" + digits + "'";
+  }
+  options.jobs = jobs;
+  return std::string();
+}
+
+// One option: its long name, its letter, whether it takes a value, and
+// what it does. An option is one entry here.
+struct OptionSpec {
+  std::string_view name;  // "" for none
+  char letter;            // '\0' for none
+  bool takes_value;
+  Apply apply;
+};
+
+// In the order --help lists them, which is the order GNU's message of an
+// ambiguous prefix gives them in.
+constexpr OptionSpec kOptions[] = {
+    {"recursive", 'r', false, Set<&SumOptions::recursive>},
+    {"files-from", '\0', true, SetFilesFrom},
+    {"null", '0', false, Set<&SumOptions::null_separated>},
+    {"jobs", 'j', true, SetJobs},
+    {"zero", 'z', false, Set<&SumOptions::zero>},
+    {"check", 'c', false, Set<&SumOptions::check>},
+    {"ignore-missing", '\0', false, Set<&SumOptions::ignore_missing>},
+    {"quiet", '\0', false, Set<&SumOptions::quiet>},
+    {"status", '\0', false, Set<&SumOptions::status_only>},
+    {"strict", '\0', false, Set<&SumOptions::strict>},
+    {"warn", 'w', false, Set<&SumOptions::warn>},
+    {"help", '\0', false, Set<&SumOptions::help>},
+    {"version", '\0', false, Set<&SumOptions::version>},
+};
+
+// The long option `name` names: itself, or the one option it is a prefix
+// of; nullptr for none, and for more than one (then in `ambiguous`).
+const OptionSpec* FindLong(NativeStringView name,
+                           std::vector<const OptionSpec*>& ambiguous) {
+  for (const OptionSpec& option : kOptions) {
+    if (EqualsAscii(name, option.name)) {
+      ambiguous.clear();  // a whole name is never ambiguous
+      return &option;
+    }
+    if (name.size() < option.name.size() &&
+        EqualsAscii(name, option.name.substr(0, name.size()))) {
+      ambiguous.push_back(&option);
+    }
+  }
+  if (ambiguous.size() != 1) return nullptr;
+  const OptionSpec* found = ambiguous.front();
+  ambiguous.clear();
+  return found;
 }
 
 // Parses the long option `text` (after "--"), taking a value from
@@ -113,13 +94,15 @@ std::string ParseLong(NativeStringView text,
                       const std::vector<NativeStringView>& args,
                       std::size_t& index, SumOptions& options) {
   const std::size_t equals = text.find(NativeChar('='));
-  const NativeStringView name = text.substr(0, equals);
-  const LongOption* found = nullptr;
-  for (const LongOption& candidate : kLongOptions) {
-    if (!name.empty() && name.size() <= candidate.name.size() &&
-        EqualsAscii(name, candidate.name.substr(0, name.size()))) {
-      found = &candidate;
+  std::vector<const OptionSpec*> candidates;
+  const OptionSpec* found = FindLong(text.substr(0, equals), candidates);
+  if (!candidates.empty()) {
+    std::string error =
+        "option '--" + OutputBytes(text) + "' is ambiguous; possibilities:";
+    for (const OptionSpec* candidate : candidates) {
+      error.append(" '--").append(candidate->name).append("'");
     }
+    return error;
   }
   if (found == nullptr) {
     return "unrecognized option '--" + OutputBytes(text) + "'";
@@ -129,15 +112,15 @@ std::string ParseLong(NativeStringView text,
     if (equals != NativeStringView::npos) {
       return "option '" + full + "' doesn't allow an argument";
     }
-    return Apply(found->option, {}, options);
+    return found->apply({}, options);
   }
   if (equals != NativeStringView::npos) {
-    return Apply(found->option, text.substr(equals + 1), options);
+    return found->apply(text.substr(equals + 1), options);
   }
   if (index + 1 >= args.size()) {
     return "option '" + full + "' requires an argument";
   }
-  return Apply(found->option, args[++index], options);
+  return found->apply(args[++index], options);
 }
 
 // Parses the group of short options `text` (after "-").
@@ -145,9 +128,10 @@ std::string ParseShort(NativeStringView text,
                        const std::vector<NativeStringView>& args,
                        std::size_t& index, SumOptions& options) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const ShortOption* found = nullptr;
-    for (const ShortOption& candidate : kShortOptions) {
-      if (CodeOf(text[i]) == static_cast<unsigned char>(candidate.letter)) {
+    const OptionSpec* found = nullptr;
+    for (const OptionSpec& candidate : kOptions) {
+      if (candidate.letter != '\0' &&
+          CodeOf(text[i]) == static_cast<unsigned char>(candidate.letter)) {
         found = &candidate;
       }
     }
@@ -155,17 +139,17 @@ std::string ParseShort(NativeStringView text,
       return "invalid option -- '" + OutputBytes(text.substr(i, 1)) + "'";
     }
     if (!found->takes_value) {
-      Apply(found->option, {}, options);
+      if (std::string error = found->apply({}, options); !error.empty()) {
+        return error;
+      }
       continue;
     }
-    if (i + 1 < text.size()) {
-      return Apply(found->option, text.substr(i + 1), options);
-    }
+    if (i + 1 < text.size()) return found->apply(text.substr(i + 1), options);
     if (index + 1 >= args.size()) {
       return "option requires an argument -- '" +
              std::string(1, found->letter) + "'";
     }
-    return Apply(found->option, args[++index], options);
+    return found->apply(args[++index], options);
   }
   return std::string();
 }

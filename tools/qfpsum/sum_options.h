@@ -16,8 +16,12 @@ struct SumOptions {
   std::optional<NativeString> files_from;  ///< --files-from=LIST
   bool null_separated = false;             ///< -0: LIST's names end in NUL
   bool check = false;                      ///< -c: check saved lists
+  bool ignore_missing = false;             ///< --ignore-missing
   bool quiet = false;                      ///< --quiet: no OK lines
   bool status_only = false;                ///< --status: no output at all
+  bool strict = false;                     ///< --strict: improper lines fail
+  bool warn = false;                       ///< -w: warn of improper lines
+  bool zero = false;                       ///< -z: lines end in NUL
   unsigned jobs = 0;                       ///< -j N; 0 for the CPUs' number
   bool help = false;                       ///< --help
   bool version = false;                    ///< --version
@@ -30,10 +34,11 @@ struct ParsedOptions {
   std::string error;  ///< empty for a good command line
 };
 
-/// Parses `args` (argument 0 excluded): short options may be grouped (-r0)
-/// and take their value joined or next (-j4, -j 4), long ones may be cut to
-/// any prefix and take theirs after '=' or next, options and
-/// operands may mix, and "--" ends the options.
+/// Parses `args` (argument 0 excluded) as GNU's getopt_long does: short
+/// options may be grouped (-r0) and take their value joined or next (-j4,
+/// -j 4), long ones may be cut to any prefix that names one alone and take
+/// theirs after '=' or next, options and operands may mix, and "--" ends
+/// the options.
 ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args);
 
 }  // namespace quickfp

@@ -44,11 +44,16 @@ constexpr std::string_view kUsage =
     "                        standard input)\n"
     "  -0, --null            with --files-from, names end in NUL, not newline\n"
     "  -j, --jobs=N          work in N threads (default: one a CPU)\n"
+    "  -z, --zero            end each output line with NUL, not newline, and\n"
+    "                        disable file name escaping\n"
     "  -c, --check           read fingerprints from the FILEs and check them\n"
     "\n"
-    "The following two options are useful only when checking:\n"
+    "The following five options are useful only when checking:\n"
+    "      --ignore-missing  don't fail or report status for missing files\n"
     "      --quiet           don't print OK for each file that matches\n"
     "      --status          don't output anything, status code shows success\n"
+    "      --strict          exit non-zero for improperly formatted lines\n"
+    "  -w, --warn            warn about improperly formatted lines\n"
     "\n"
     "      --help            display this help and exit\n"
     "      --version         output version information and exit\n"
@@ -152,6 +157,9 @@ void WarnCount(Run& run, std::size_t count, std::string_view one,
   run.out.Warn(text);
 }
 
+// What ends each line of standard output: NUL with -z.
+char LineEnd(const Run& run) { return run.options.zero ? '\0' : '\n'; }
+
 // Fingerprints standard input as a file: its first bytes are the window, and
 // its size is the count of all its bytes.
 FileResult FingerprintStandardInput() {
@@ -240,7 +248,7 @@ bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
   AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
-                run.name_bytes, run.escape);
+                run.name_bytes, run.escape, LineEnd(run));
   run.out.LineDone();
   return true;
 }
@@ -278,9 +286,9 @@ std::string ShownListName(std::string_view bytes, bool cut) {
 //
 // A list fed slowly (a pipe, a terminal) must not hold back the lines of the
 // names it gave: when it keeps the run waiting longer than kPatience for
-// its next bytes, Next ends the batch (TakePause() true then), so that the files in
-// flight are done and written; the next batch waits for the list as long as
-// it takes. A batch so ends at most once in kPatience of waiting.
+// its next bytes, Next ends the batch (TakePause() true then), so that the
+// files in flight are done and written; the next batch waits for the list as
+// long as it takes. A batch so ends at most once in kPatience of waiting.
 class ListNames {
  public:
   static constexpr int kPatience = 50;  // milliseconds
@@ -396,12 +404,14 @@ bool FingerprintAll(Run& run) {
   return all_printed;
 }
 
-// A line of a checked list on its way through the batch: a file, or, with a
-// fault, a name that cannot be a path.
+// A line of a checked list on its way through the batch: a file to check;
+// with a fault, a name that cannot be a path; or, with -w, an improper line
+// to warn of.
 struct CheckEntry {
   SumLine line;
-  std::string fault;  // why the name cannot be a path; "" for a file
-  bool cut = false;   // the name is longer than the part the line held
+  std::string fault;              // why the name cannot be a path, or ""
+  bool cut = false;               // the name is longer than the line held
+  std::size_t improper_line = 0;  // the number of an improper line, or 0
 };
 
 // The name as a check line shows it: escaped as the list had it.
@@ -416,24 +426,60 @@ std::string CheckedName(const Run& run, const CheckEntry& entry) {
 // has every byte escaped, and a CR; the name of a longer one is too long.
 std::size_t MaxCheckLine() { return kMaxLineHead + 2 * MaxNameBytes() + 1; }
 
-// Checks the files of the list `list`; false when one did not match, could
-// not be read, or the list had no line to check or could not be read.
-bool CheckList(Run& run, NativeStringView list) {
-  std::optional<ListInput> stream = OpenList(run, list);
-  if (!stream) return false;
-  RecordReader reader(ReadsOf(*stream), '\n', MaxCheckLine());
-  std::deque<CheckEntry> expected;  // the lines in flight, oldest first
-  std::size_t lines = 0;
+// What a check of one list counts.
+struct CheckCounts {
+  std::size_t lines = 0;  // properly formatted
   std::size_t improper = 0;
   std::size_t unreadable = 0;
   std::size_t mismatched = 0;
+  std::size_t matched = 0;
+};
+
+// The list as a check's warnings name it.
+std::string ShownList(NativeStringView list) {
+  return EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list);
+}
+
+// The summary of a check, in md5sum's words, and whether it failed.
+bool CheckFailed(Run& run, NativeStringView list, const CheckCounts& counts) {
+  const SumOptions& options = run.options;
+  if (counts.lines == 0) {
+    run.out.Warn(ShownList(list) +
+                 ": no properly formatted fingerprint lines found");
+    return true;
+  }
+  const bool unverified = options.ignore_missing && counts.matched == 0;
+  if (!options.status_only) {
+    WarnCount(run, counts.improper, "line", "lines", " is improperly formatted",
+              " are improperly formatted");
+    WarnCount(run, counts.unreadable, "listed file", "listed files",
+              " could not be read", " could not be read");
+    WarnCount(run, counts.mismatched, "computed fingerprint",
+              "computed fingerprints", " did NOT match", " did NOT match");
+    if (unverified) run.out.Warn(ShownList(list) + ": no file was verified");
+  }
+  return counts.unreadable != 0 || counts.mismatched != 0 || unverified ||
+         (options.strict && counts.improper != 0);
+}
+
+// Checks the files of the list `list`; false when the check failed, or the
+// list could not be opened or read.
+bool CheckList(Run& run, NativeStringView list) {
+  std::optional<ListInput> stream = OpenList(run, list);
+  if (!stream) return false;
+  const SumOptions& options = run.options;
+  RecordReader reader(ReadsOf(*stream), options.zero ? '\0' : '\n',
+                      MaxCheckLine());
+  std::deque<CheckEntry> expected;  // the lines in flight, oldest first
+  std::size_t line_number = 0;
+  CheckCounts counts;
   bool read_failed = false;
-  const bool quiet = run.options.quiet || run.options.status_only;
+  const bool quiet = options.quiet || options.status_only;
   const auto say = [&](const CheckEntry& entry, std::string_view verdict) {
-    if (run.options.status_only) return;
+    if (options.status_only) return;
     std::string& out = run.out.Buffer();
     out.append(CheckedName(run, entry)).append(": ").append(verdict);
-    out.push_back('\n');
+    out.push_back(LineEnd(run));
     run.out.LineDone();
   };
   FingerprintBatch(
@@ -441,23 +487,29 @@ bool CheckList(Run& run, NativeStringView list) {
         std::string record;
         int error = 0;
         while (reader.Next(record, error)) {
+          ++line_number;
           std::string_view text = record;
-          if (!reader.Cut() && text.ends_with('\r')) text.remove_suffix(1);
+          if (!options.zero && !reader.Cut() && text.ends_with('\r')) {
+            text.remove_suffix(1);
+          }
           if (IsSkippedLine(text)) continue;
           std::optional<SumLine> line =
               ParseSumLine(text, run.escape, reader.Cut());
-          if (!line) {
-            ++improper;
-            continue;
+          CheckEntry entry;
+          if (line) {
+            ++counts.lines;
+            AssignTextOfBytes(path, line->name);
+            entry = {std::move(*line), NameFault(path, reader.Cut()),
+                     reader.Cut()};
+          } else {
+            ++counts.improper;
+            if (!options.warn) continue;
+            entry.improper_line = line_number;
           }
-          ++lines;
-          AssignTextOfBytes(path, line->name);
-          CheckEntry entry{std::move(*line), NameFault(path, reader.Cut()),
-                           reader.Cut()};
-          // A name that cannot be a path holds its place in the batch as
+          // A line with no file to check holds its place in the batch as
           // the empty path, which fails to open at once: its report comes
           // in its turn, and the lines in flight stay within the batch's.
-          if (!entry.fault.empty()) path.clear();
+          if (!entry.fault.empty() || entry.improper_line != 0) path.clear();
           expected.push_back(std::move(entry));
           return true;
         }
@@ -470,39 +522,35 @@ bool CheckList(Run& run, NativeStringView list) {
       [&](const PathText& path, const FileResult& result) {
         CheckEntry entry = std::move(expected.front());
         expected.pop_front();
-        if (!entry.fault.empty()) {
-          ++unreadable;
+        if (entry.improper_line != 0) {
+          run.out.Warn(ShownList(list) + ": " +
+                       std::to_string(entry.improper_line) +
+                       ": improperly formatted fingerprint line");
+        } else if (!entry.fault.empty()) {
+          ++counts.unreadable;
           run.out.Warn(ShownListName(entry.line.name, entry.cut) + ": " +
                        entry.fault);
           say(entry, "FAILED open or read");
         } else if (result.status != FileStatus::kOk) {
-          ++unreadable;
+          if (options.ignore_missing &&
+              result.status == FileStatus::kOpenFailed &&
+              IsMissingFile(result.error)) {
+            return;
+          }
+          ++counts.unreadable;
           WarnName(run, path, FailureText(result));
           say(entry, "FAILED open or read");
         } else if (result.fingerprint != entry.line.fingerprint ||
                    result.size != entry.line.size) {
-          ++mismatched;
+          ++counts.mismatched;
           say(entry, "FAILED");
-        } else if (!quiet) {
-          say(entry, "OK");
+        } else {
+          ++counts.matched;
+          if (!quiet) say(entry, "OK");
         }
       },
       BatchOptions{run.jobs});
-  if (lines == 0) {
-    const std::string shown =
-        EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list);
-    run.out.Warn(shown + ": no properly formatted fingerprint lines found");
-    return false;
-  }
-  if (!run.options.status_only) {
-    WarnCount(run, improper, "line", "lines", " is improperly formatted",
-              " are improperly formatted");
-    WarnCount(run, unreadable, "listed file", "listed files",
-              " could not be read", " could not be read");
-    WarnCount(run, mismatched, "computed fingerprint", "computed fingerprints",
-              " did NOT match", " did NOT match");
-  }
-  return unreadable == 0 && mismatched == 0 && !read_failed;
+  return !CheckFailed(run, list, counts) && !read_failed;
 }
 
 // Checks every list named; false when one check failed.
@@ -526,11 +574,17 @@ int UsageError(SumOutput& out, std::string_view fault) {
 
 // The combinations of options that make no sense, or "".
 std::string Conflict(const SumOptions& options) {
-  if (!options.check && options.quiet) {
-    return "the --quiet option is meaningful only when verifying fingerprints";
-  }
-  if (!options.check && options.status_only) {
-    return "the --status option is meaningful only when verifying fingerprints";
+  const std::pair<bool, std::string_view> check_only[] = {
+      {options.ignore_missing, "ignore-missing"},
+      {options.quiet, "quiet"},
+      {options.status_only, "status"},
+      {options.warn, "warn"},
+      {options.strict, "strict"}};
+  for (const auto& [given, name] : check_only) {
+    if (given && !options.check) {
+      return "the --" + std::string(name) +
+             " option is meaningful only when verifying fingerprints";
+    }
   }
   if (options.check && (options.files_from || options.recursive)) {
     return "--files-from and --recursive cannot be used with --check";
@@ -561,7 +615,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
   if (!parsed.error.empty()) return UsageError(out, parsed.error);
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
-    out.Buffer() = options.help ? kUsage : kVersion;
+    out.Buffer() = PlatformLines(options.help ? kUsage : kVersion);
     out.LineDone();
     out.Flush();
     return kAllDone;
@@ -571,7 +625,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
   }
   out.Start(StandardOutputSink().Kind() == OutputKind::kConsole);
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Run run{options, jobs, out, NamesNeedEscapes(), {}};
+  Run run{options, jobs, out, NamesNeedEscapes() && !options.zero, {}};
   const bool all_done = options.check ? CheckAll(run) : FingerprintAll(run);
   out.Flush();
   return all_done ? kAllDone : kSomeFailed;

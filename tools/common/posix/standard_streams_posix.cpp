@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "retry_posix.h"
 #include "standard_streams.h"
 
 namespace quickfp {
@@ -51,8 +52,8 @@ int WriteStandard(StandardStream stream, std::string_view bytes) noexcept {
   const int fd =
       stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
   while (!bytes.empty()) {
-    const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-    if (done < 0 && errno == EINTR) continue;
+    const ssize_t done = RetryOnInterrupt(
+        [&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (done < 0) return errno;
     if (done == 0) return EIO;  // no progress: never spin
     bytes.remove_prefix(static_cast<std::size_t>(done));

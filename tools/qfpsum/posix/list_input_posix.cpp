@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "list_input.h"
+#include "retry_posix.h"
 
 namespace quickfp {
 
@@ -15,27 +16,16 @@ std::optional<ListInput> ListInput::Open(const NativeChar* path, int& error) {
     error = errno;
     return std::nullopt;
   }
-  return ListInput(fd, true);
+  return ListInput(FileHandle(fd));
 }
 
-ListInput ListInput::StandardInput() { return ListInput(STDIN_FILENO, false); }
-
-ListInput::ListInput(ListInput&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_) {
-  other.owned_ = false;
-}
-
-ListInput::~ListInput() {
-  if (owned_) ::close(static_cast<int>(handle_));
-}
+ListInput ListInput::StandardInput() { return ListInput(STDIN_FILENO); }
 
 std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,
                                            int& error) {
-  for (;;) {
-    const ssize_t got = ::read(static_cast<int>(handle_), buffer, count);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) break;
-  }
+  const ssize_t got = RetryOnInterrupt(
+      [&] { return ::read(static_cast<int>(handle_), buffer, count); });
+  if (got >= 0) return static_cast<std::size_t>(got);
   error = errno;
   return std::nullopt;
 }

@@ -15,6 +15,8 @@ void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
 
 bool NamesNeedEscapes() { return true; }
 
+std::string PlatformLines(std::string_view lines) { return std::string(lines); }
+
 int WriteText(StandardStream stream, std::string_view text) {
   return WriteStandard(stream, text);
 }

@@ -19,21 +19,12 @@ std::optional<ListInput> ListInput::Open(const NativeChar* path, int& error) {
     error = static_cast<int>(code);
     return std::nullopt;
   }
-  return ListInput(reinterpret_cast<std::intptr_t>(file), true);
+  return ListInput(FileHandle(reinterpret_cast<std::intptr_t>(file)));
 }
 
 ListInput ListInput::StandardInput() {
   return ListInput(
-      reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)), false);
-}
-
-ListInput::ListInput(ListInput&& other) noexcept
-    : handle_(other.handle_), owned_(other.owned_) {
-  other.owned_ = false;
-}
-
-ListInput::~ListInput() {
-  if (owned_) ::CloseHandle(Handle(handle_));
+      reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)));
 }
 
 std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,

@@ -20,6 +20,16 @@ void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
 
 bool NamesNeedEscapes() { return false; }
 
+std::string PlatformLines(std::string_view lines) {
+  std::string text;
+  text.reserve(lines.size() + lines.size() / 32);
+  for (const char c : lines) {
+    if (c == '\n') text.push_back('\r');
+    text.push_back(c);
+  }
+  return text;
+}
+
 int WriteText(StandardStream stream, std::string_view text) {
   HANDLE handle = ::GetStdHandle(
       stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);

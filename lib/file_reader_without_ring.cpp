@@ -1,4 +1,5 @@
-// The reader on Windows: one file at a time.
+// The reader where the build has no io_uring (Windows, and Linux built
+// without liburing): one file at a time.
 #include "file_reader.h"
 
 namespace quickfp {

@@ -1,0 +1,36 @@
+// qfpsum.exe's help and version are Windows text: every line ends in CR LF.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "spawn_windows.h"
+
+namespace quickfp {
+namespace {
+
+using testing_support::RunCommandLine;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+
+TEST(QfpsumWindowsText, TheHelpAndTheVersionEndEachLineInCrLf) {
+  RunOptions options;
+  options.program = L"qfpsum.exe";
+  for (const wchar_t* option : {L"--help", L"--version"}) {
+    const RunResult result =
+        RunCommandLine(std::wstring(L"qfpsum ") + option, options);
+    SCOPED_TRACE(std::string(result.out));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    ASSERT_GE(result.out.size(), 2u);
+    EXPECT_EQ(result.out.substr(result.out.size() - 2), "\r\n");
+    for (std::size_t at = result.out.find('\n'); at != std::string::npos;
+         at = result.out.find('\n', at + 1)) {
+      ASSERT_GT(at, 0u);
+      EXPECT_EQ(result.out[at - 1], '\r') << "a lone LF at " << at;
+    }
+    EXPECT_EQ(result.out.find("\r\r"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quickfp
