@@ -677,7 +677,8 @@ TEST_F(ToolTest, ALineComesWhileTheListKeepsTheRunWaiting) {
     run.Feed(b + "\n");
     run.CloseFeed();
     ASSERT_TRUE(run.Read(std::string::npos));
-    EXPECT_EQ(run.Out(), a_line + "000 2  " + b + "\n");
+    const std::string b_line = "000 2  " + b + "\n";
+    EXPECT_EQ(run.Out(), a_line + b_line);
     EXPECT_EQ(run.Wait(), -1);
   }
 }
