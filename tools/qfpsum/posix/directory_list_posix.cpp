@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "directory_list.h"
 
@@ -15,11 +16,17 @@ namespace {
 
 std::error_code SystemError(int code) { return {code, std::system_category()}; }
 
+// Closes a listing however its walk ends, memory running out included.
+struct CloseListing {
+  void operator()(DIR* listing) const { ::closedir(listing); }
+};
+
 }  // namespace
 
 std::error_code ListDirectory(const NativeChar* directory,
                               std::vector<DirectoryEntry>& entries) {
-  DIR* listing = ::opendir(directory);
+  const std::unique_ptr<DIR, CloseListing> owned(::opendir(directory));
+  DIR* listing = owned.get();
   if (listing == nullptr) return SystemError(errno);
   const int fd = ::dirfd(listing);
   std::error_code error;
@@ -50,7 +57,6 @@ std::error_code ListDirectory(const NativeChar* directory,
     if (type != DT_REG && type != DT_DIR) continue;
     entries.push_back({name, type == DT_DIR});
   }
-  ::closedir(listing);
   return error;
 }
 
