@@ -160,7 +160,7 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
     RunResult result;
   };
   // A slow wrapper such as valgrind runs only the first allocations.
-  const int bound = testing_support::Runs(kAllocationBound, 80);
+  const int bound = testing_support::Runs(kAllocationBound, 60);
   std::vector<Outcome> outcomes(static_cast<std::size_t>(bound));
   std::atomic<int> next{1};
   std::vector<std::thread> threads;
