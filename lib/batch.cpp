@@ -14,6 +14,7 @@
 
 #include "cpu_relax.h"
 #include "file_reader.h"
+#include "file_request.h"
 #include "file_table.h"
 #include "file_window.h"
 #include "system_info.h"
@@ -52,7 +53,7 @@ FileResult Result(const FinishedRead& finished) {
 }
 
 struct Slot {
-  PathText path;
+  FileRequest request;
   FileResult result;
   std::exception_ptr failure;  // memory that ran out on the way
   std::atomic<bool> done{false};
@@ -111,7 +112,7 @@ class Batch {
       // for work only when there is none in hand.
       while (reader->HasRoom() && !reader->HasFinished()) {
         if (begin == end && !Claim(begin, end, !reader->Busy())) break;
-        reader->Start(At(begin).path.c_str(), begin);
+        reader->Start(At(begin).request, begin);
         ++begin;
       }
       if (!reader->Busy()) return;  // stopped, with nothing in hand
@@ -199,9 +200,9 @@ class Batch {
 // One job: the caller's own thread does the work, with no hand-off between
 // threads, and still keeps the reader's files in flight.
 void FingerprintOnCaller(
-    const std::function<bool(PathText& next_path)>& next,
-    const std::function<void(const PathText& path, const FileResult& result)>&
-        done) {
+    const std::function<bool(FileRequest& next)>& next,
+    const std::function<void(const FileRequest& request,
+                             const FileResult& result)>& done) {
   const std::unique_ptr<FileReader> reader = FileReader::Create(1);
   std::vector<Slot> slots(kSlotsPerJob);
   const auto at = [&](std::uint64_t sequence) -> Slot& {
@@ -217,12 +218,12 @@ void FingerprintOnCaller(
     while (!exhausted && reader->HasRoom() &&
            filled - delivered < slots.size()) {
       Slot& slot = at(filled);
-      if (!next(slot.path)) {
+      if (!next(slot.request)) {
         exhausted = true;
         break;
       }
       slot.done.store(false, std::memory_order_relaxed);
-      reader->Start(slot.path.c_str(), filled++);
+      reader->Start(slot.request, filled++);
     }
     if (reader->Busy()) {
       reader->Finish([&](const FinishedRead& finished) {
@@ -234,7 +235,7 @@ void FingerprintOnCaller(
     for (; delivered < filled &&
            at(delivered).done.load(std::memory_order_relaxed);
          ++delivered) {
-      done(at(delivered).path, at(delivered).result);
+      done(at(delivered).request, at(delivered).result);
     }
   }
 }
@@ -264,6 +265,19 @@ void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
                       const std::function<void(const PathText& path,
                                                const FileResult& result)>& done,
                       const BatchOptions& options) {
+  FingerprintRequests(
+      [&](FileRequest& request) { return next(request.path); },
+      [&](const FileRequest& request, const FileResult& result) {
+        done(request.path, result);
+      },
+      options);
+}
+
+void FingerprintRequests(
+    const std::function<bool(FileRequest& next)>& next,
+    const std::function<void(const FileRequest& request,
+                             const FileResult& result)>& done,
+    const BatchOptions& options) {
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   if (jobs == 1) {
     FingerprintOnCaller(next, done);
@@ -291,7 +305,7 @@ void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
     while (!exhausted && filled - delivered < batch.Capacity() &&
            added < kPublishBatch) {
       Slot& slot = batch.At(filled);
-      if (!next(slot.path)) {
+      if (!next(slot.request)) {
         exhausted = true;
         break;
       }
@@ -312,7 +326,7 @@ void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
       }
       ++delivered;
       if (slot.failure) std::rethrow_exception(slot.failure);
-      done(slot.path, slot.result);
+      done(slot.request, slot.result);
     }
   }
 }

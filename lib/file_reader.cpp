@@ -4,9 +4,11 @@
 namespace quickfp {
 
 void OneAtATimeReader::Finish(const Finished& finished) {
-  if (path_ == nullptr) return;
-  const WindowRead read = ReadWindow(path_, window_);
-  path_ = nullptr;
+  if (request_ == nullptr) return;
+  int error = 0;
+  const std::optional<FileStream> file = Open(*request_, error);
+  const WindowRead read = ReadWindow(file, error, window_);
+  request_ = nullptr;
   finished({tag_, read, std::span(window_.data(), read.length)});
 }
 

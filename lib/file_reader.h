@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include "file_request.h"
 #include "file_window.h"
 #include "native_text.h"
 
@@ -43,28 +44,42 @@ class FileReader {
   [[nodiscard]] virtual bool Busy() const = 0;
   /// True when a file has finished and Finish need not wait.
   [[nodiscard]] virtual bool HasFinished() const = 0;
-  /// Starts the file at the NUL-terminated `path`, which must stay valid
-  /// until it finishes.
-  virtual void Start(const NativeChar* path, std::uint64_t tag) = 0;
+  /// Starts the file of `request`, which must stay as it is until it
+  /// finishes.
+  virtual void Start(const FileRequest& request, std::uint64_t tag) = 0;
   /// Waits until at least one file in flight has finished, and hands every
   /// finished one to `finished`.
   virtual void Finish(const Finished& finished) = 0;
+
+ protected:
+  /// Folders a reader holds open for the files of a walk.
+  static constexpr std::size_t kHeldFolders = 4;
+
+  /// Opens the file of `request` in this reader's thread.
+  std::optional<FileStream> Open(const FileRequest& request, int& error) {
+    return OpenRequested(folders_, request, error);
+  }
+
+ private:
+  FolderChain folders_{kHeldFolders};
 };
 
 /// One file at a time, with the plain calls of ReadWindow.
 class OneAtATimeReader final : public FileReader {
  public:
-  [[nodiscard]] bool HasRoom() const override { return !path_; }
-  [[nodiscard]] bool Busy() const override { return path_ != nullptr; }
-  [[nodiscard]] bool HasFinished() const override { return path_ != nullptr; }
-  void Start(const NativeChar* path, std::uint64_t tag) override {
-    path_ = path;
+  [[nodiscard]] bool HasRoom() const override { return !request_; }
+  [[nodiscard]] bool Busy() const override { return request_ != nullptr; }
+  [[nodiscard]] bool HasFinished() const override {
+    return request_ != nullptr;
+  }
+  void Start(const FileRequest& request, std::uint64_t tag) override {
+    request_ = &request;
     tag_ = tag;
   }
   void Finish(const Finished& finished) override;
 
  private:
-  const NativeChar* path_ = nullptr;
+  const FileRequest* request_ = nullptr;
   std::uint64_t tag_ = 0;
   WindowBuffer window_;
 };

@@ -19,6 +19,10 @@ class FileStream {
   /// gives nothing when it cannot be opened or is a directory, with the OS's
   /// code for it in `error`.
   static std::optional<FileStream> Open(const NativeChar* path, int& error);
+  /// Open for the NUL-terminated `name` in the open folder `folder` (as
+  /// FolderChain gives it), not found anywhere else.
+  static std::optional<FileStream> OpenIn(std::intptr_t folder,
+                                          const NativeChar* name, int& error);
   FileStream(FileStream&& other) noexcept = default;
   FileStream& operator=(FileStream&&) = delete;
   FileStream(const FileStream&) = delete;

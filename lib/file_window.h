@@ -8,8 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "file_stream.h"
 #include "native_text.h"
 
 namespace quickfp {
@@ -29,6 +31,11 @@ struct WindowRead {
 /// Opens the file at the NUL-terminated `path`, takes its size, reads its
 /// window into `window` and closes it.
 WindowRead ReadWindow(const NativeChar* path,
+                      std::span<std::uint8_t, SampleWindow> window);
+
+/// ReadWindow of a file already opened, or not opened (nothing) for the
+/// OS's reason `error`.
+WindowRead ReadWindow(const std::optional<FileStream>& file, int error,
                       std::span<std::uint8_t, SampleWindow> window);
 
 }  // namespace quickfp

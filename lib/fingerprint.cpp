@@ -46,8 +46,15 @@ std::string FileFingerprint(const std::filesystem::path& path,
 
 WindowRead ReadWindow(const NativeChar* path,
                       std::span<std::uint8_t, SampleWindow> window) {
+  int error = 0;
+  const std::optional<FileStream> file = FileStream::Open(path, error);
+  return ReadWindow(file, error, window);
+}  // the file closes here, before anything is summed
+
+WindowRead ReadWindow(const std::optional<FileStream>& file, int error,
+                      std::span<std::uint8_t, SampleWindow> window) {
   WindowRead read;
-  const std::optional<FileStream> file = FileStream::Open(path, read.error);
+  read.error = error;
   if (!file) {
     read.status = FileStatus::kOpenFailed;
     return read;
@@ -61,7 +68,7 @@ WindowRead ReadWindow(const NativeChar* path,
   }
   read.size = file->Size();
   return read;
-}  // the file closes here, before anything is summed
+}
 
 std::string FileFingerprint(const std::filesystem::path::value_type* path,
                             std::int64_t& size) {

@@ -21,7 +21,7 @@ namespace {
 // Files in flight for one worker, at most.
 constexpr unsigned kMaxDepth = 32;
 // Descriptors left to the rest of the process: standard streams, lists,
-// directories being walked, rings.
+// the walk's folders, rings.
 constexpr rlim_t kSpareDescriptors = 64;
 
 class UringReader final : public FileReader {
@@ -53,13 +53,13 @@ class UringReader final : public FileReader {
   [[nodiscard]] bool Busy() const override { return free_.size() < depth_; }
   [[nodiscard]] bool HasFinished() const override { return !done_.empty(); }
 
-  void Start(const NativeChar* path, std::uint64_t tag) override {
+  void Start(const FileRequest& request, std::uint64_t tag) override {
     const unsigned index = free_.back();
     free_.pop_back();
     Entry& entry = entries_[index];
     entry.tag = tag;
     entry.read = WindowRead{};
-    if (Open(entry, path) || ReadCached(entry, index)) {
+    if (OpenEntry(entry, request) || ReadCached(entry, index)) {
       done_.push_back(index);
     } else {
       QueueRead(index);
@@ -106,8 +106,8 @@ class UringReader final : public FileReader {
   }
 
   // Opens and sizes the file; true when that finished it.
-  static bool Open(Entry& entry, const NativeChar* path) {
-    std::optional<FileStream> file = FileStream::Open(path, entry.read.error);
+  bool OpenEntry(Entry& entry, const FileRequest& request) {
+    std::optional<FileStream> file = Open(request, entry.read.error);
     if (!file) return Fail(entry, FileStatus::kOpenFailed, entry.read.error);
     entry.file.emplace(std::move(*file));
     entry.read.size = entry.file->Size();
@@ -201,7 +201,10 @@ std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
     const rlim_t spare = limit.rlim_cur > kSpareDescriptors
                              ? limit.rlim_cur - kSpareDescriptors
                              : 0;
-    depth = std::min<rlim_t>(depth, spare / std::max(readers, 1u));
+    // Each reader holds a few of a walk's folders besides its files.
+    const rlim_t each = spare / std::max(readers, 1u);
+    depth =
+        std::min<rlim_t>(depth, each > kHeldFolders ? each - kHeldFolders : 0);
   }
   if (depth <= 1) return std::make_unique<OneAtATimeReader>();
   auto uring = std::make_unique<UringReader>(static_cast<unsigned>(depth));

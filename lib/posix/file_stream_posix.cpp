@@ -1,4 +1,4 @@
-// The file stream on POSIX: open(2), fstat(2), lseek(2) and pread(2).
+// The file stream on POSIX: openat(2), fstat(2), lseek(2) and pread(2).
 #include <fcntl.h>
 #include <quickfp/exceptions.h>
 #include <sys/stat.h>
@@ -13,8 +13,15 @@
 namespace quickfp {
 
 std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
+  return OpenIn(AT_FDCWD, path, error);
+}
+
+std::optional<FileStream> FileStream::OpenIn(std::intptr_t folder,
+                                             const NativeChar* name,
+                                             int& error) {
   // Never wait for a FIFO's writer or take a terminal as controlling one.
-  const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(static_cast<int>(folder), name,
+                          O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return std::nullopt;

@@ -1,8 +1,10 @@
-// The file stream on Windows: CreateFileW, GetFileSizeEx and ReadFile.
+// The file stream on Windows: CreateFileW (or NtCreateFile relative to a
+// folder), GetFileSizeEx and ReadFile.
 #include <quickfp/exceptions.h>
 #include <windows.h>
 
 #include "file_stream.h"
+#include "open_relative_windows.h"
 #include "open_windows.h"
 
 namespace quickfp {
@@ -11,19 +13,53 @@ namespace {
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// Takes the size of the opened `file`; false, with `code` in `error`, when
+// it did not open.
+bool Sized(HANDLE file, DWORD code, std::int64_t& size, int& error) {
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(code);
+    return false;
+  }
+  LARGE_INTEGER taken{};
+  // A device or a pipe has no size to take.
+  size = ::GetFileSizeEx(file, &taken) ? taken.QuadPart : 0;
+  return true;
+}
+
 }  // namespace
 
 std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
   DWORD code = 0;
   HANDLE file = OpenForReading(path, code);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = static_cast<int>(code);
-    return std::nullopt;
+  std::int64_t size = 0;
+  if (!Sized(file, code, size, error)) return std::nullopt;
+  return FileStream(FileHandle(reinterpret_cast<std::intptr_t>(file)), size);
+}
+
+std::optional<FileStream> FileStream::OpenIn(std::intptr_t folder,
+                                             const NativeChar* name,
+                                             int& error) {
+  DWORD code = 0;
+  // A link to a file is followed, as a path to it would be.
+  // Others may go on reading and writing the file; no delete, no rename.
+  HANDLE file = OpenRelative(reinterpret_cast<HANDLE>(folder), name,
+                             GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             FILE_NON_DIRECTORY_FILE, code);
+  if (code == ERROR_ACCESS_DENIED) {
+    // What a directory gives, as OpenForReading tells it.
+    DWORD probe = 0;
+    HANDLE directory = OpenRelative(
+        reinterpret_cast<HANDLE>(folder), name, FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FILE_DIRECTORY_FILE, probe);
+    if (directory != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(directory);
+      code = kErrorDirectoryNotSupported;
+    }
   }
-  LARGE_INTEGER size{};
-  // A device or a pipe has no size to take.
-  const std::int64_t known = ::GetFileSizeEx(file, &size) ? size.QuadPart : 0;
-  return FileStream(FileHandle(reinterpret_cast<std::intptr_t>(file)), known);
+  std::int64_t size = 0;
+  if (!Sized(file, code, size, error)) return std::nullopt;
+  return FileStream(FileHandle(reinterpret_cast<std::intptr_t>(file)), size);
 }
 
 std::size_t FileStream::Read(std::uint8_t* buffer, std::size_t count,

@@ -41,9 +41,9 @@ class BigTreeTest : public TreeWalkTest {
 std::vector<std::string> Walked(const fs::path& root) {
   std::vector<std::string> names;
   TreeWalk walk(root.native(), [](NativeStringView, std::error_code) {});
-  for (NativeString name; walk.Next(name);) {
+  for (FileRequest file; walk.Next(file);) {
     const std::u8string utf8 =
-        fs::path(name).lexically_relative(root).generic_u8string();
+        fs::path(file.path).lexically_relative(root).generic_u8string();
     names.emplace_back(utf8.begin(), utf8.end());
   }
   return names;
@@ -82,41 +82,64 @@ TEST_F(BigTreeTest, WalkAheadGivesTheNamesOfTheWalkInItsOrder) {
   TreeWalk walk(dir_.native(), [](NativeStringView, std::error_code) {
     FAIL() << "no directory should fail";
   });
-  for (NativeString name; walk.Next(name);) walked.push_back(name);
+  for (FileRequest file; walk.Next(file);) walked.push_back(file.path);
   ASSERT_EQ(walked.size(), 6000u);
 
   std::vector<NativeString> ahead;
-  WalkAhead walk_ahead(dir_.native());
-  NativeString name;
+  WalkAhead walk_ahead(WalkAhead::TreeAt(dir_.native()));
+  FileRequest file;
   std::error_code failure;
-  while (walk_ahead.Next(name, failure)) {
+  while (walk_ahead.Next(file, failure)) {
     EXPECT_FALSE(failure);
-    ahead.push_back(name);
+    ahead.push_back(file.path);
   }
   EXPECT_EQ(ahead, walked);
-  EXPECT_FALSE(walk_ahead.Next(name, failure));  // and stays done
+  EXPECT_FALSE(walk_ahead.Next(file, failure));  // and stays done
 }
 
 TEST_F(BigTreeTest, WalkAheadStopsWhereverTheCallerLeavesIt) {
   for (const int taken : {0, 1, 5000}) {
     SCOPED_TRACE(taken);
-    WalkAhead walk_ahead(dir_.native());
-    NativeString name;
+    WalkAhead walk_ahead(WalkAhead::TreeAt(dir_.native()));
+    FileRequest file;
     std::error_code failure;
-    for (int i = 0; i < taken; ++i) ASSERT_TRUE(walk_ahead.Next(name, failure));
+    for (int i = 0; i < taken; ++i) ASSERT_TRUE(walk_ahead.Next(file, failure));
     // Time for the walk to get as far ahead as it may, and wait there.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }  // each destructor returns, with the walk waiting, running or done
 }
 
 TEST(WalkAhead, GivesAFolderThatCannotBeReadAsAFailure) {
-  WalkAhead walk_ahead(ToNative("no such folder"));
-  NativeString name;
+  WalkAhead walk_ahead(WalkAhead::TreeAt(ToNative("no such folder")));
+  FileRequest file;
   std::error_code failure;
-  ASSERT_TRUE(walk_ahead.Next(name, failure));
-  EXPECT_EQ(name, ToNative("no such folder"));
+  ASSERT_TRUE(walk_ahead.Next(file, failure));
+  EXPECT_EQ(file.path, ToNative("no such folder"));
   EXPECT_TRUE(failure);
-  EXPECT_FALSE(walk_ahead.Next(name, failure));
+  EXPECT_FALSE(walk_ahead.Next(file, failure));
+}
+
+TEST(WalkAhead, RethrowsWhatStoppedTheWalksThreadAfterTheNamesBeforeIt) {
+  // Memory that runs out in the walk's thread, before its first name, after
+  // some, and past what may wait ahead: never a list cut short in silence.
+  for (const int given : {0, 10, 9000}) {
+    SCOPED_TRACE(given);
+    WalkAhead walk_ahead([given](const auto& add) {
+      WalkItem item;
+      for (int i = 0; i < given; ++i) {
+        item.file.path = ToNative(std::to_string(i));
+        if (!add(item)) return;
+      }
+      throw std::bad_alloc();
+    });
+    FileRequest file;
+    std::error_code failure;
+    for (int i = 0; i < given; ++i) {
+      ASSERT_TRUE(walk_ahead.Next(file, failure));
+      EXPECT_EQ(file.path, ToNative(std::to_string(i)));
+    }
+    EXPECT_THROW(walk_ahead.Next(file, failure), std::bad_alloc);
+  }
 }
 
 }  // namespace

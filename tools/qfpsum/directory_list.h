@@ -1,8 +1,9 @@
-// What a walk asks of the OS: the entries of one directory, and whether a
-// name is a directory.
+// What a walk asks of the OS: the entries of one open directory, and whether
+// a name is a directory.
 #ifndef QUICKFP_DIRECTORY_LIST_H_
 #define QUICKFP_DIRECTORY_LIST_H_
 
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -14,14 +15,17 @@ namespace quickfp {
 struct DirectoryEntry {
   NativeString name;  ///< the name within the directory
   bool is_directory;  ///< walked into, not fingerprinted
+  /// The file's number on its device as the listing saw it, where the
+  /// listing gives one that opening it must match; 0 where it gives none.
+  std::uint64_t number = 0;
 };
 
-/// Appends to `entries` the files and directories in the NUL-terminated
-/// `directory`, in no
-/// order: a link counts as a file unless it leads to a directory, then it
-/// is passed over, as is what is neither file nor directory (FIFOs,
-/// sockets, devices). Returns the error that cut the listing short, if any.
-std::error_code ListDirectory(const NativeChar* directory,
+/// Appends to `entries` the files and directories in the open directory
+/// `folder` (as FolderChain holds it), listed through it, in no order: a
+/// link counts as a file unless it leads to a directory, then it is passed
+/// over, as is what is neither file nor directory (FIFOs, sockets,
+/// devices). Returns the error that cut the listing short, if any.
+std::error_code ListDirectory(std::intptr_t folder,
                               std::vector<DirectoryEntry>& entries);
 
 /// True when the NUL-terminated `path` names a directory, or a link to one.

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "directory_list.h"
+#include "file_request.h"
 #include "file_window.h"
 #include "host_process.h"
 #include "list_input.h"
@@ -198,22 +199,26 @@ class NameSource {
 
   NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
 
-  bool Next(NativeString& path) {
+  bool Next(FileRequest& file) {
     for (;;) {
-      if (walk_ && walk_->Next(path)) return true;
+      if (walk_ && walk_->Next(file)) return true;
       walk_.reset();
       if (ahead_) {
         std::error_code failure;
-        while (ahead_->Next(path, failure)) {
+        while (ahead_->Next(file, failure)) {
           if (!failure) return true;
-          Unreadable(path, failure);
+          Unreadable(file.path, failure);
         }
         ahead_.reset();
       }
+      // A name given is opened by its path.
+      file.folder = FolderRef();
+      file.name_at = 0;
+      NativeString& path = file.path;
       if (!names_(path)) return false;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
-        ahead_.emplace(path);
+        ahead_.emplace(WalkAhead::TreeAt(path));
       } else {
         walk_.emplace(
             path, [this](NativeStringView directory, std::error_code error) {
@@ -257,12 +262,12 @@ bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 bool Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
   bool all_printed = true;
-  FingerprintBatch([&](PathText& path) { return source.Next(path); },
-                   [&](const PathText& path, const FileResult& result) {
-                     all_printed =
-                         PrintResult(run, path, result) && all_printed;
-                   },
-                   BatchOptions{run.jobs});
+  FingerprintRequests(
+      [&](FileRequest& file) { return source.Next(file); },
+      [&](const FileRequest& file, const FileResult& result) {
+        all_printed = PrintResult(run, file.path, result) && all_printed;
+      },
+      BatchOptions{run.jobs});
   return all_printed && !source.Failed();
 }
 

@@ -15,8 +15,22 @@ constexpr std::size_t kChunksAhead = 16;
 
 }  // namespace
 
-WalkAhead::WalkAhead(NativeString root)
-    : thread_([this, root = std::move(root)] { Walk(root); }) {}
+WalkAhead::Walker WalkAhead::TreeAt(NativeString root) {
+  return [root = std::move(root)](const std::function<bool(WalkItem&)>& add) {
+    bool stopped = false;
+    WalkItem item;
+    TreeWalk walk(root, [&](NativeStringView directory, std::error_code error) {
+      WalkItem failed{{NativeString(directory), {}, 0}, error};
+      stopped = stopped || !add(failed);
+    });
+    while (!stopped && walk.Next(item.file)) {
+      if (!add(item)) return;
+    }
+  };
+}
+
+WalkAhead::WalkAhead(Walker walker)
+    : thread_([this, walker = std::move(walker)] { Walk(walker); }) {}
 
 WalkAhead::~WalkAhead() {
   {
@@ -27,22 +41,30 @@ WalkAhead::~WalkAhead() {
   thread_.join();
 }
 
-void WalkAhead::Walk(const NativeString& root) {
-  try {
-    Chunk chunk;
-    chunk.reserve(kChunkSize);
-    TreeWalk walk(root, [&](NativeStringView directory, std::error_code error) {
-      chunk.push_back({NativeString(directory), error});
-    });
-    NativeString file;
-    while (walk.Next(file)) {
-      chunk.push_back({file, {}});
-      if (chunk.size() >= kChunkSize && !Hand(chunk)) return;
-    }
-    if (!chunk.empty() && !Hand(chunk)) return;
-  } catch (...) {
+void WalkAhead::Walk(const Walker& walker) {
+  const auto fail = [this] {
     const std::lock_guard lock(mutex_);
-    failure_ = std::current_exception();
+    if (!failure_) failure_ = std::current_exception();
+  };
+  Chunk chunk;
+  bool stopped = false;
+  try {
+    chunk.reserve(kChunkSize);
+    walker([&](WalkItem& item) {
+      chunk.push_back(item);
+      if (chunk.size() < kChunkSize) return true;
+      stopped = !Hand(chunk);
+      chunk.reserve(kChunkSize);
+      return !stopped;
+    });
+  } catch (...) {
+    fail();
+  }
+  // The names walked before the end, or before what stopped the walk.
+  try {
+    if (!stopped && !chunk.empty()) Hand(chunk);
+  } catch (...) {
+    fail();
   }
   {
     const std::lock_guard lock(mutex_);
@@ -59,11 +81,10 @@ bool WalkAhead::Hand(Chunk& chunk) {
   lock.unlock();
   changed_.notify_all();
   chunk = Chunk();
-  chunk.reserve(kChunkSize);
   return true;
 }
 
-bool WalkAhead::Next(NativeString& name, std::error_code& failure) {
+bool WalkAhead::Next(FileRequest& file, std::error_code& failure) {
   if (next_ == current_.size()) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
@@ -77,8 +98,8 @@ bool WalkAhead::Next(NativeString& name, std::error_code& failure) {
     lock.unlock();
     changed_.notify_all();
   }
-  Item& item = current_[next_++];
-  name = std::move(item.name);
+  WalkItem& item = current_[next_++];
+  file = std::move(item.file);
   failure = item.failure;
   return true;
 }

@@ -6,43 +6,56 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "file_request.h"
 #include "native_text.h"
 
 namespace quickfp {
 
-/// Walks the tree at `root` as TreeWalk does, reading its directories on a
-/// thread of its own while the caller's thread hands on the names it has:
-/// with many jobs, a walk on the caller's thread is slower than the files.
-/// At most a few thousand names wait, however far behind the caller falls.
+/// One thing a walk gives: a file, or a directory that could not be read
+/// (`failure` set, `file.path` its name).
+struct WalkItem {
+  FileRequest file;
+  std::error_code failure;
+};
+
+/// Runs a walk on a thread of its own while the caller's thread hands on
+/// the names it has: with many jobs, a walk on the caller's thread is slower
+/// than the files. At most a few thousand names wait, however far behind
+/// the caller falls.
 class WalkAhead {
  public:
-  /// Starts the walk; throws std::system_error if no thread can start.
-  explicit WalkAhead(NativeString root);
+  /// Hands each item of a walk to `add`, in order, until the walk is done
+  /// or `add` returns false; runs on the walk's thread.
+  using Walker = std::function<void(const std::function<bool(WalkItem&)>& add)>;
+
+  /// The walk of TreeWalk at `root`.
+  static Walker TreeAt(NativeString root);
+
+  /// Starts `walker`; throws std::system_error if no thread can start.
+  explicit WalkAhead(Walker walker);
   /// Stops the walk wherever it is.
   ~WalkAhead();
   WalkAhead(const WalkAhead&) = delete;
   WalkAhead& operator=(const WalkAhead&) = delete;
 
-  /// Sets `name` to the next file, or to a directory that could not be read
+  /// Sets `file` to the next file, or to a directory that could not be read
   /// with `failure` set to why (else cleared), in the walk's order; false
-  /// when the walk is done. Rethrows what stopped the walk's thread.
-  bool Next(NativeString& name, std::error_code& failure);
+  /// when the walk is done. Rethrows what stopped the walk's thread, once
+  /// the items before it are taken.
+  bool Next(FileRequest& file, std::error_code& failure);
 
  private:
-  struct Item {
-    NativeString name;
-    std::error_code failure;
-  };
-  using Chunk = std::vector<Item>;
+  using Chunk = std::vector<WalkItem>;
 
-  void Walk(const NativeString& root);
-  // Hands `chunk` on, waiting while the caller is far enough behind; false
-  // once the caller has stopped the walk.
+  void Walk(const Walker& walker);
+  // Hands `chunk` on, waiting while the caller is far enough behind, and
+  // leaves it empty; false once the caller has stopped the walk.
   bool Hand(Chunk& chunk);
 
   std::mutex mutex_;

@@ -1,8 +1,10 @@
-// What a walk asks of the OS on Windows: FindFirstFileExW, which gives each
-// entry's attributes with its name and, unlike the C runtime under
-// std::filesystem, takes paths past MAX_PATH.
+// What a walk asks of the OS on Windows: the entries of a folder listed
+// through its open handle (GetFileInformationByHandleEx), each with its
+// attributes and its file id, so that the folder the walk then opens by the
+// name can be checked to be the one listed.
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 #include "directory_list.h"
@@ -16,47 +18,46 @@ std::error_code SystemError(DWORD code) {
   return {static_cast<int>(code), std::system_category()};
 }
 
-void Add(const WIN32_FIND_DATAW& data, std::vector<DirectoryEntry>& entries) {
-  const std::wstring_view name(data.cFileName);
+void Add(const FILE_ID_BOTH_DIR_INFO& data,
+         std::vector<DirectoryEntry>& entries) {
+  const std::wstring_view name(data.FileName,
+                               data.FileNameLength / sizeof(wchar_t));
   if (name == L"." || name == L"..") return;
   const bool is_directory =
-      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      (data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   // A link or junction to a directory is not followed.
   if (is_directory &&
-      (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return;
   }
-  entries.push_back({std::wstring(name), is_directory});
+  entries.push_back({std::wstring(name), is_directory,
+                     static_cast<std::uint64_t>(data.FileId.QuadPart)});
 }
 
 }  // namespace
 
-std::error_code ListDirectory(const NativeChar* directory,
+std::error_code ListDirectory(std::intptr_t folder,
                               std::vector<DirectoryEntry>& entries) {
-  std::wstring pattern = directory;
-  // "C:" is the drive's current folder and "C:\" its root: no separator
-  // goes between either and the pattern.
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
-      pattern.back() != L':') {
-    pattern.push_back(L'\\');
+  HANDLE handle = reinterpret_cast<HANDLE>(folder);
+  // Entries are aligned to 8 bytes in the buffer.
+  alignas(8) static thread_local std::byte buffer[64 * 1024];
+  for (FILE_INFO_BY_HANDLE_CLASS what = FileIdBothDirectoryRestartInfo;;
+       what = FileIdBothDirectoryInfo) {
+    if (!::GetFileInformationByHandleEx(handle, what, buffer, sizeof buffer)) {
+      const DWORD code = ::GetLastError();
+      // A drive's root may hold nothing, not even "." and "..".
+      return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND
+                 ? std::error_code()
+                 : SystemError(code);
+    }
+    for (std::size_t at = 0;;) {
+      const auto& data =
+          *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      Add(data, entries);
+      if (data.NextEntryOffset == 0) break;
+      at += data.NextEntryOffset;
+    }
   }
-  pattern.push_back(L'*');
-  std::wstring storage;
-  WIN32_FIND_DATAW data;
-  HANDLE find = ::FindFirstFileExW(
-      LongPath(pattern.c_str(), storage), FindExInfoBasic, &data,
-      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) {
-    const DWORD code = ::GetLastError();
-    // A drive's root may hold nothing, not even "." and "..".
-    return code == ERROR_FILE_NOT_FOUND ? std::error_code() : SystemError(code);
-  }
-  do {
-    Add(data, entries);
-  } while (::FindNextFileW(find, &data));
-  const DWORD code = ::GetLastError();
-  ::FindClose(find);
-  return code == ERROR_NO_MORE_FILES ? std::error_code() : SystemError(code);
 }
 
 bool IsDirectory(const NativeChar* path) {

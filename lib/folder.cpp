@@ -1,0 +1,34 @@
+// A folder a walk listed, shared by the walk and the readers.
+#include "folder.h"
+
+namespace quickfp {
+
+FolderRef FolderRef::Root(NativeString path, FolderId id) {
+  return FolderRef(new Node{{1}, 0, nullptr, std::move(path), id});
+}
+
+FolderRef FolderRef::Child(const FolderRef& parent, NativeString name,
+                           FolderId id) {
+  auto* node =
+      new Node{{1}, parent.Depth() + 1, parent.node_, std::move(name), id};
+  parent.Hold();
+  return FolderRef(node);
+}
+
+FolderRef FolderRef::Parent() const {
+  FolderRef parent(node_->parent);
+  parent.Hold();
+  return parent;
+}
+
+void FolderRef::Release(Node* node) noexcept {
+  // A loop, not the destructors' recursion: a walk may be 100,000 deep.
+  while (node != nullptr &&
+         node->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    Node* parent = node->parent;
+    delete node;
+    node = parent;
+  }
+}
+
+}  // namespace quickfp

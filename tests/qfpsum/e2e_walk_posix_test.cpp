@@ -1,0 +1,374 @@
+// End to end on POSIX: qfpsum's walk stays in its tree while the tree
+// changes under it, reaches any depth, and reports a listing cut short.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reference_fingerprint.h"
+#include "spawn_posix.h"
+#include "tool_test_posix.h"
+
+extern char** environ;
+
+namespace quickfp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReferenceFingerprint;
+using testing_support::RunOptions;
+using testing_support::RunQuickfp;
+using testing_support::RunResult;
+using Clock = std::chrono::steady_clock;
+
+RunResult Qfpsum(const std::vector<std::string>& args,
+                 RunOptions options = {}) {
+  if (options.program.empty()) options.program = QFPSUM_TOOL;
+  return RunQuickfp(args, options);
+}
+
+// A directory of the test's own, with files at any depth in it.
+using WalkTest = testing_support::ToolTest;
+
+// The system call each thread of `pid` is in ("1" for write), or "running".
+std::vector<std::pair<pid_t, std::string>> ThreadCalls(pid_t pid) {
+  std::vector<std::pair<pid_t, std::string>> calls;
+  std::error_code error;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream syscall(task.path() / "syscall");
+    std::string call;
+    syscall >> call;
+    calls.emplace_back(std::stoi(task.path().filename()), call);
+  }
+  return calls;
+}
+
+// True when qfpsum, `pid`, is held: its main thread waits to write to a full
+// pipe, and every other thread sleeps on a futex (the walk ahead with its
+// names queued, the workers with no work).
+bool Held(pid_t pid) {
+  static constexpr char kWrite[] = "1";
+  static constexpr char kFutex[] = "202";
+  const auto calls = ThreadCalls(pid);
+  if (calls.empty()) return false;
+  for (const auto& [thread, call] : calls) {
+    if (call != (thread == pid ? kWrite : kFutex)) return false;
+  }
+  return true;
+}
+
+// A run of qfpsum whose standard output is a pipe nobody reads until
+// Finish: the run is held once the pipe and qfpsum's buffer are full.
+class HeldRun {
+ public:
+  HeldRun(const std::vector<std::string>& args, const fs::path& err_file) {
+    int out[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    out_ = out[0];
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    ::posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv_text = {QFPSUM_TOOL};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(argv_text.size() + 1);
+    for (std::string& arg : argv_text) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(::posix_spawn(&pid_, QFPSUM_TOOL, &actions, nullptr, argv.data(),
+                            environ),
+              0);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+  }
+  ~HeldRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_);
+  }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  // Waits until the run is held; false if it is not within seconds.
+  bool AwaitHeld() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      if (Held(pid_)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  // Reads the rest of standard output and waits for the run's end: its
+  // exit status, -1 if it had to be killed.
+  int Finish(std::string& out) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    char buffer[65536];
+    for (;;) {
+      pollfd ready{out_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0) {
+        return -1;
+      }
+      const ssize_t got = ::read(out_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    if (::waitpid(std::exchange(pid_, 0), &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
+  if (access("/proc/self/syscall", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/PID/syscall to see the run held";
+  }
+  // "a" has more names than the walk takes ahead of a held run, with long
+  // names so that few lines fill the pipe; "b" comes after it. Outside the
+  // tree, "outside" holds files of a's names (sparse, 7777 bytes) and more.
+  static constexpr int kFiles = 10000;
+  const std::string filler(150, 'n');
+  std::vector<std::string> names;
+  names.reserve(kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    names.push_back(filler + std::to_string(100000 + i));
+  }
+  fs::create_directories(dir_ / "tree/a");
+  fs::create_directories(dir_ / "outside");
+  for (const std::string& name : names) {
+    std::ofstream(dir_ / "tree/a" / name) << "x";
+  }
+  for (const std::string& name : names) {
+    const int fd = ::open((dir_ / "outside" / name).c_str(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 7777), 0);
+    ::close(fd);
+  }
+  File("outside/secret-name", "never listed");
+  File("tree/b/inside", "listed only if b is walked before the swap");
+  const std::string tree = (dir_ / "tree").string();
+
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    const fs::path err_file = dir_ / "err";
+    std::string out;
+    int status = 0;
+    {
+      HeldRun run({jobs, "-r", tree}, err_file);
+      ASSERT_TRUE(run.AwaitHeld()) << ReadFile(err_file);
+      // "a" was listed and its files are on their way; "b" is not listed.
+      fs::rename(dir_ / "tree/a", dir_ / "a.listed");
+      fs::rename(dir_ / "tree/b", dir_ / "b.unlisted");
+      fs::create_directory_symlink("../outside", dir_ / "tree/a");
+      fs::create_directory_symlink("../outside", dir_ / "tree/b");
+      status = run.Finish(out);
+    }
+    fs::remove(dir_ / "tree/a");
+    fs::remove(dir_ / "tree/b");
+    fs::rename(dir_ / "a.listed", dir_ / "tree/a");
+    fs::rename(dir_ / "b.unlisted", dir_ / "tree/b");
+
+    // Every line is one of a's files, as it was listed: none is a file
+    // outside the tree, and "b" was not walked through the link.
+    const std::string err = ReadFile(err_file);
+    std::istringstream lines(out);
+    int count = 0;
+    std::string listed = "000 1  " + tree;
+    listed.append("/a/").append(filler);
+    std::string outside;  // the first line that is not as listed
+    for (std::string line; std::getline(lines, line); ++count) {
+      if (outside.empty() && !line.starts_with(listed)) {
+        outside = line;
+      }
+    }
+    EXPECT_EQ(outside, "");
+    EXPECT_GT(count, 0);
+    EXPECT_NE(err.find("qfpsum: " + tree + "/b: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("inside"), std::string::npos) << err;
+    EXPECT_EQ(err.find("secret"), std::string::npos) << err;
+    EXPECT_EQ(status, 1);
+  }
+}
+
+// A chain of folders "d", `depth` deep below `root`, with a file "f" at
+// every 100th level and at the bottom, made and removed by descriptor:
+// no path to its bottom is short enough for the system's calls.
+class DeepTree {
+ public:
+  static constexpr int kDepth = 2500;
+
+  explicit DeepTree(const fs::path& root) : root_(root) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < kDepth; ++level) {
+      if (HasFile(level)) {
+        const int file =
+            ::openat(fd, "f", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string bytes = Bytes(level);
+        EXPECT_EQ(::write(file, bytes.data(), bytes.size()),
+                  ssize_t(bytes.size()));
+        ::close(file);
+      }
+      if (level + 1 == kDepth) break;
+      EXPECT_EQ(::mkdirat(fd, "d", 0755), 0);
+      const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    ::close(fd);
+  }
+  ~DeepTree() {
+    int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int levels = 0;
+    for (int next;
+         (next = ::openat(
+              fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0;
+         ++levels) {
+      ::close(fd);
+      fd = next;
+    }
+    for (; fd >= 0; --levels) {
+      ::unlinkat(fd, "f", 0);
+      if (levels == 0) break;
+      const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = parent;
+      ::unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    ::close(fd);
+  }
+  DeepTree(const DeepTree&) = delete;
+  DeepTree& operator=(const DeepTree&) = delete;
+
+  static bool HasFile(int level) {
+    return level % 100 == 0 || level + 1 == kDepth;
+  }
+  static std::string Bytes(int level) {
+    return std::string(std::size_t(level % 97 * 10), char('a' + level % 26));
+  }
+
+  // The lines of a walk of the tree named `shown`: "d" sorts before "f", so
+  // the deepest file comes first.
+  static std::string Lines(const std::string& shown) {
+    std::string lines;
+    for (int level = kDepth - 1; level >= 0; --level) {
+      if (!HasFile(level)) continue;
+      std::string name = shown;
+      for (int i = 0; i < level; ++i) name += "/d";
+      const std::string bytes = Bytes(level);
+      lines += ReferenceFingerprint(bytes) + " " +
+               std::to_string(bytes.size()) + "  " + name + "/f\n";
+    }
+    return lines;
+  }
+
+ private:
+  fs::path root_;
+};
+
+TEST_F(WalkTest, WalksATreeDeeperThanAnyPathTheSystemTakes) {
+  fs::create_directory(dir_ / "deep");
+  const DeepTree deep(dir_ / "deep");
+  // Named from its parent, so that the limit lies well inside the tree;
+  // with few descriptors, far fewer than the tree's depth.
+  RunOptions options;
+  options.working_directory = dir_;
+  options.program = "/bin/sh";
+  options.wrapped = false;
+  const std::string expected = DeepTree::Lines("deep");
+  ASSERT_GT(expected.size(), std::size_t{PATH_MAX} * 2);
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result =
+        RunQuickfp({"-c", "ulimit -n 100 && exec \"$0\" \"$@\"", QFPSUM_TOOL,
+                    jobs, "-r", "deep"},
+                   options);
+    EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 300);
+    EXPECT_TRUE(result.out == expected) << result.out.substr(0, 300);
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
+TEST_F(WalkTest, NamesFilesAfterTheOperandAsFindDoes) {
+  File("t/x", "1");
+  File("t/s/y", "22");
+  struct Case {
+    std::string operand;
+    std::string prefix;  // of each name
+  };
+  for (const Case& c : {Case{"t", "t/"}, Case{"t/", "t/"}, Case{"t//", "t//"},
+                        Case{"./t", "./t/"}}) {
+    SCOPED_TRACE(c.operand);
+    RunOptions options;
+    options.working_directory = dir_;
+    for (const char* jobs : {"-j1", "-j3"}) {
+      const RunResult result = Qfpsum({jobs, "-r", c.operand}, options);
+      EXPECT_EQ(result.out,
+                "000 2  " + c.prefix + "s/y\n000 1  " + c.prefix + "x\n");
+      EXPECT_EQ(result.status, 0);
+    }
+  }
+}
+
+TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
+  if (!testing_support::ToolWrapper().empty() ||
+      testing_support::kToolInstrumented) {
+    GTEST_SKIP() << "the tool runs under a wrapper or a sanitizer";
+  }
+  if (std::system("command -v strace >/dev/null") != 0) {
+    GTEST_SKIP() << "no strace";
+  }
+  // More entries than one getdents64 call gives, so that the second fails
+  // midway.
+  static constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i) {
+    File("big/file-with-a-name-long-enough-" + std::to_string(i), "");
+  }
+  const std::string big = (dir_ / "big").string();
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    RunOptions options;
+    options.program = "strace";
+    options.wrapped = false;
+    const RunResult result = RunQuickfp(
+        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=getdents64", "-e",
+         "inject=getdents64:error=EIO:when=2", QFPSUM_TOOL, jobs, "-r", big},
+        options);
+    const auto lines = std::count(result.out.begin(), result.out.end(), '\n');
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, kFiles);
+    EXPECT_EQ(result.err, "qfpsum: " + big + ": Input/output error\n");
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace quickfp

@@ -1,0 +1,66 @@
+// What a walk asks of the OS on Linux: getdents64(2) on the folder's own
+// descriptor, whose entries carry their type, and a stat(2) only for a link
+// or where the file system gives none.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "directory_list.h"
+
+namespace quickfp {
+
+namespace {
+
+std::error_code SystemError(int code) { return {code, std::system_category()}; }
+
+}  // namespace
+
+std::error_code ListDirectory(std::intptr_t folder,
+                              std::vector<DirectoryEntry>& entries) {
+  const int fd = static_cast<int>(folder);
+  // The entries come in blocks; the folder's own descriptor is read, so
+  // that nothing but the walk's chain holds it.
+  alignas(dirent64) static thread_local char block[32 * 1024];
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, block, sizeof block);
+    if (got < 0) return SystemError(errno);
+    if (got == 0) return {};
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+        continue;
+      }
+      unsigned char type = entry->d_type;
+      struct stat st {};
+      if (type == DT_UNKNOWN &&
+          ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = S_ISDIR(st.st_mode)   ? DT_DIR
+               : S_ISREG(st.st_mode) ? DT_REG
+               : S_ISLNK(st.st_mode) ? DT_LNK
+                                     : DT_UNKNOWN;
+      }
+      if (type == DT_LNK) {
+        // A link to a directory is not followed; a broken one is a file
+        // that cannot be read.
+        if (::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+        type = DT_REG;
+      }
+      if (type != DT_REG && type != DT_DIR) continue;
+      // d_ino is not the number of what a mount point leads to: none is
+      // given.
+      entries.push_back({name, type == DT_DIR, 0});
+    }
+  }
+}
+
+bool IsDirectory(const NativeChar* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace quickfp
