@@ -262,12 +262,12 @@ bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 bool Fingerprint(Run& run, NameSource::Names names) {
   NameSource source(std::move(names), run);
   bool all_printed = true;
-  FingerprintRequests(
-      [&](FileRequest& file) { return source.Next(file); },
-      [&](const FileRequest& file, const FileResult& result) {
-        all_printed = PrintResult(run, file.path, result) && all_printed;
-      },
-      BatchOptions{run.jobs});
+  FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
+                      [&](const FileRequest& file, const FileResult& result) {
+                        all_printed =
+                            PrintResult(run, file.path, result) && all_printed;
+                      },
+                      BatchOptions{run.jobs});
   return all_printed && !source.Failed();
 }
 
