@@ -29,6 +29,8 @@ BOOL WINAPI OnStop(DWORD /*event*/) {
       if (state.compare_exchange_weak(seen, kStopping)) End();
     } else if (seen == kWriting) {
       if (state.compare_exchange_weak(seen, kWritingStopped)) break;
+    } else if (seen == kWritingStopped) {
+      End();  // a second stop: the write waits on a reader who never reads
     } else {
       break;
     }
