@@ -124,6 +124,13 @@ elseif(NOT WIN32)
     install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             COMPONENT tool)
     install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+    # qfpsum's completions, where Debian's bash and zsh look for them.
+    install(FILES tools/qfpsum/completion/qfpsum.bash
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+            RENAME qfpsum COMPONENT tool)
+    install(FILES tools/qfpsum/completion/_qfpsum
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions
+            COMPONENT tool)
     list(APPEND components tool)
     list(APPEND packages ${CPACK_DEBIAN_TOOL_PACKAGE_NAME})
   endif()

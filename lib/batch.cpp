@@ -18,24 +18,23 @@
 #include "file_table.h"
 #include "file_window.h"
 #include "system_info.h"
-#include "wait_word.h"
+#include "wake_protocol.h"
 
 namespace quickfp {
 
 namespace {
 
-// Files in flight per worker: enough that no worker waits for the caller,
-// few enough that memory stays flat.
+// Slots of the ring per job: enough that no worker waits for the caller, few
+// enough that memory stays flat; and at most kMaxSlots, which lets each of
+// 1024 workers hold a claim.
 constexpr std::size_t kSlotsPerJob = 256;
-// Paths handed to the workers at once, and files a worker takes at once.
+constexpr std::size_t kMaxSlots = 16384;
+// Paths handed to the workers at once, and files a thread takes at once.
 constexpr std::size_t kPublishBatch = 64;
 constexpr std::size_t kClaimBatch = 16;
 // When the caller must wait, it waits for this many files at once: one wake
 // for them all, where a wake for each costs more than the file.
 constexpr std::uint64_t kAwaitBatch = 16;
-// Set in the published count once the batch stops.
-constexpr std::uint64_t kStopped = std::uint64_t{1} << 63;
-constexpr std::uint64_t kNothingAwaited = ~std::uint64_t{0};
 // The caller's spin before it sleeps: a file takes microseconds, but a spin
 // on a loaded machine takes a CPU from someone with work.
 constexpr int kCallerSpins = 64;
@@ -59,100 +58,157 @@ struct Slot {
   std::atomic<bool> done{false};
 };
 
-// A ring of slots: the caller fills them in order, workers claim them in
-// order, and the caller hands them on in order once done.
+// Published slots a thread has taken: [begin, end).
+struct Claim {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+using PathSource = std::function<bool(FileRequest& next)>;
+using ResultSink =
+    std::function<void(const FileRequest& request, const FileResult& result)>;
+
+// A ring of slots: the caller fills them in order and publishes them, every
+// thread (the caller too) claims them in order and fingerprints them, and the
+// caller hands them on in order once done.
+//
+// Invariants:
+// - Only the caller writes a slot's request, and only to a slot it has handed
+//   on or never used: the filled and not yet delivered stay fewer than the
+//   slots.
+// - A claim moves `claimed_` past published slots by compare-and-swap, so
+//   each slot is claimed by one thread, which alone writes its result and
+//   failure and then sets `done`; the caller reads them once it sees `done`.
+// - A worker completes every slot it claimed before it returns, a failure
+//   included (carried in the slot), so that no slot stays claimed for ever.
+// - The caller completes what it claimed before it sleeps, and sleeps only
+//   when nothing published is left to claim: every slot not done is then a
+//   worker's, whose completion wakes it (wake_protocol.h). With one job it
+//   never sleeps.
 class Batch {
  public:
-  explicit Batch(unsigned workers)
-      : slots_(workers * kSlotsPerJob), workers_(workers) {}
+  explicit Batch(unsigned jobs)
+      : slots_(
+            std::min<std::size_t>(std::size_t{jobs} * kSlotsPerJob, kMaxSlots)),
+        jobs_(jobs),
+        complete_(
+            [this](const FinishedRead& finished) { Complete(finished); }) {}
 
-  Slot& At(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
-  std::size_t Capacity() const { return slots_.size(); }
+  // Stops the workers once they have done the slots they claimed.
+  void Stop() { publication_.Stop(); }
 
-  // Lets the workers take every slot before `filled`.
-  void Publish(std::uint64_t filled, std::size_t added) {
-    published_.store(filled, std::memory_order_seq_cst);
-    // As many as there are claims, so that none waits for a chain of wakes.
-    WakeWorkers(static_cast<unsigned>((added + kClaimBatch - 1) / kClaimBatch));
-  }
-
-  // Sends the workers home once they have done the slots they took.
-  void Stop() {
-    published_.fetch_or(kStopped, std::memory_order_seq_cst);
-    WakeWorkers(~0u);
-  }
-
-  // Waits until the slot `sequence` is done. Its worker wakes the caller for
-  // that slot alone, so a wait costs one wake however many files finish
-  // before it.
-  void AwaitDone(std::uint64_t sequence) {
-    const Slot& slot = At(sequence);
-    for (int spin = 0; spin < kCallerSpins; ++spin) {
-      if (slot.done.load(std::memory_order_acquire)) return;
-      CpuRelax();
-    }
-    awaited_.store(sequence, std::memory_order_seq_cst);
-    for (;;) {
-      const std::uint32_t seen = awaited_done_.load(std::memory_order_seq_cst);
-      if (slot.done.load(std::memory_order_seq_cst)) break;
-      WaitWhileEqual(awaited_done_, seen);
-    }
-    awaited_.store(kNothingAwaited, std::memory_order_relaxed);
-  }
-
+  // A worker's whole life. Throws nothing: what fails is carried in slots.
   void Work() {
     // Each of many threads opening and closing files through one table
     // spends a third of its time queued on the table's lock.
     UseOwnFileTable();
-    const std::unique_ptr<FileReader> reader = FileReader::Create(workers_);
-    std::uint64_t begin = 0;
-    std::uint64_t end = 0;
+    std::unique_ptr<FileReader> reader;  // made once there is work
+    std::exception_ptr failure;          // why there is no reader
+    Claim claim;
     for (;;) {
-      // Keep the reader full, but hand on a file the moment it is done; wait
-      // for work only when there is none in hand.
+      if (reader == nullptr) {
+        if (!TakeClaim(claim, true)) return;
+        if (!failure) {
+          try {
+            reader = FileReader::Create(jobs_);
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        }
+        if (failure) {
+          for (; claim.begin < claim.end; ++claim.begin) {
+            Fail(claim.begin, failure);
+          }
+          continue;
+        }
+      }
+      // A worker hands on each file the moment it is done, to keep the
+      // caller fed; it waits for work only with nothing in hand.
       while (reader->HasRoom() && !reader->HasFinished()) {
-        if (begin == end && !Claim(begin, end, !reader->Busy())) break;
-        reader->Start(At(begin).request, begin);
-        ++begin;
+        if (claim.begin == claim.end && !TakeClaim(claim, !reader->Busy())) {
+          break;
+        }
+        Start(*reader, claim.begin++);
       }
       if (!reader->Busy()) return;  // stopped, with nothing in hand
-      reader->Finish([&](const FinishedRead& finished) {
-        Slot& slot = At(finished.tag);
-        try {
-          slot.result = Result(finished);
-          slot.failure = nullptr;
-        } catch (...) {
-          slot.failure = std::current_exception();
+      reader->Finish(complete_);
+    }
+  }
+
+  // The caller's part: fills the ring from `next`, fingerprints files too,
+  // and hands each result to `done` in order.
+  void Run(const PathSource& next, const ResultSink& done) {
+    const std::unique_ptr<FileReader> reader = FileReader::Create(jobs_);
+    Claim claim;
+    std::uint64_t filled = 0;
+    std::uint64_t delivered = 0;
+    bool exhausted = false;
+    for (;;) {
+      std::size_t added = 0;
+      while (!exhausted && filled - delivered < slots_.size() &&
+             added < kPublishBatch) {
+        Slot& slot = At(filled);
+        if (!next(slot.request)) {
+          exhausted = true;
+          break;
         }
-        slot.done.store(true, std::memory_order_seq_cst);
-        if (awaited_.load(std::memory_order_seq_cst) == finished.tag) {
-          awaited_done_.fetch_add(1, std::memory_order_seq_cst);
-          WakeWaiters(awaited_done_, 1);
-        }
-      });
+        slot.done.store(false, std::memory_order_relaxed);
+        ++filled;
+        ++added;
+      }
+      if (added != 0) {
+        // As many wakes as there are claims, so that none waits for a chain.
+        publication_.Publish(
+            filled,
+            static_cast<unsigned>((added + kClaimBatch - 1) / kClaimBatch));
+      }
+      for (; delivered < filled &&
+             At(delivered).done.load(std::memory_order_acquire);
+           ++delivered) {
+        Deliver(At(delivered), done);
+      }
+      if (delivered == filled && exhausted) return;
+      // The workers fed first: the caller takes files only once the ring
+      // is full or the paths have run out.
+      if (!exhausted && filled - delivered < slots_.size()) continue;
+      // As many files as its reader takes, then their sums: each phase's
+      // code stays in cache (6 % faster on 1 KB files). The caller hands on
+      // its own results, so it need not hurry them as a worker does.
+      while (reader->HasRoom()) {
+        if (claim.begin == claim.end && !TakeClaim(claim, false)) break;
+        Start(*reader, claim.begin++);
+      }
+      if (reader->Busy()) {
+        reader->Finish(complete_);
+        continue;
+      }
+      // Nothing left to claim: the head is a worker's, and likely the files
+      // after it by the time it is done.
+      AwaitDone(delivered + std::min(kAwaitBatch, filled - delivered) - 1);
+      AwaitDone(delivered);
     }
   }
 
  private:
-  // Takes the next few published slots, [begin, end): false when there are
-  // none, after waiting for some with `wait`, and once the batch stopped.
-  bool Claim(std::uint64_t& begin, std::uint64_t& end, bool wait) {
+  Slot& At(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
+
+  // Takes the next few published slots: false when there are none, after
+  // waiting for some with `wait`, and once the batch stopped.
+  bool TakeClaim(Claim& claim, bool wait) {
     std::uint64_t first = claimed_.load(std::memory_order_relaxed);
     for (;;) {
-      const std::uint64_t published =
-          published_.load(std::memory_order_acquire);
-      if ((published & kStopped) != 0) return false;
+      const std::uint64_t published = publication_.Load();
+      if ((published & Publication<OsSync>::kStopped) != 0) return false;
       if (first < published) {
         const std::uint64_t last =
             std::min<std::uint64_t>(first + kClaimBatch, published);
         if (claimed_.compare_exchange_weak(first, last,
                                            std::memory_order_relaxed)) {
-          if (last < published) WakeWorkers(1);
-          begin = first;
-          end = last;
+          if (last < published) publication_.Ring(1);
+          claim = {first, last};
           return true;
         }
-        continue;  // another worker took them: `first` is fresh
+        continue;  // another thread took them: `first` is fresh
       }
       if (!wait) return false;
       // The next publish is often microseconds away: a short look first
@@ -160,85 +216,66 @@ class Batch {
       bool published_more = false;
       for (int spin = 0; spin < kWorkerSpins && !published_more; ++spin) {
         CpuRelax();
-        published_more =
-            published_.load(std::memory_order_acquire) != published;
+        published_more = publication_.Load() != published;
       }
-      if (published_more) {
-        first = claimed_.load(std::memory_order_relaxed);
-        continue;
-      }
-      sleepers_.fetch_add(1, std::memory_order_seq_cst);
-      const std::uint32_t seen = work_rung_.load(std::memory_order_seq_cst);
-      if (published_.load(std::memory_order_seq_cst) == published) {
-        WaitWhileEqual(work_rung_, seen);
-      }
-      sleepers_.fetch_sub(1, std::memory_order_relaxed);
+      if (!published_more) publication_.SleepUnlessChanged(published);
       first = claimed_.load(std::memory_order_relaxed);
     }
   }
 
-  // Wakes up to `count` sleeping workers; no system call when none sleeps.
-  void WakeWorkers(unsigned count) {
-    work_rung_.fetch_add(1, std::memory_order_seq_cst);
-    if (sleepers_.load(std::memory_order_seq_cst) != 0) {
-      WakeWaiters(work_rung_, count);
+  void Start(FileReader& reader, std::uint64_t sequence) {
+    try {
+      reader.Start(At(sequence).request, sequence);
+    } catch (...) {
+      Fail(sequence, std::current_exception());
     }
+  }
+
+  void Complete(const FinishedRead& finished) {
+    Slot& slot = At(finished.tag);
+    try {
+      slot.result = Result(finished);
+      slot.failure = nullptr;
+    } catch (...) {
+      slot.failure = std::current_exception();
+    }
+    MarkDone(finished.tag);
+  }
+
+  void Fail(std::uint64_t sequence, const std::exception_ptr& failure) {
+    At(sequence).failure = failure;
+    MarkDone(sequence);
+  }
+
+  void MarkDone(std::uint64_t sequence) {
+    At(sequence).done.store(true, std::memory_order_seq_cst);
+    completion_.Completed(sequence);
+  }
+
+  static void Deliver(const Slot& slot, const ResultSink& done) {
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    done(slot.request, slot.result);
+  }
+
+  // Waits until the slot `sequence`, a worker's, is done.
+  void AwaitDone(std::uint64_t sequence) {
+    const Slot& slot = At(sequence);
+    for (int spin = 0; spin < kCallerSpins; ++spin) {
+      if (slot.done.load(std::memory_order_acquire)) return;
+      CpuRelax();
+    }
+    completion_.Await(sequence, [&slot] {
+      return slot.done.load(std::memory_order_seq_cst);
+    });
   }
 
   std::vector<Slot> slots_;
-  unsigned workers_;
-  std::atomic<std::uint64_t> published_{0};
+  const unsigned jobs_;
+  const FileReader::Finished complete_;
+  Publication<OsSync> publication_;
   std::atomic<std::uint64_t> claimed_{0};
-  // Workers sleep on `work_rung_`, which changes whenever work comes.
-  std::atomic<std::uint32_t> work_rung_{0};
-  std::atomic<std::uint32_t> sleepers_{0};
-  // The caller sleeps for the slot `awaited_` on `awaited_done_`.
-  std::atomic<std::uint64_t> awaited_{kNothingAwaited};
-  std::atomic<std::uint32_t> awaited_done_{0};
+  CompletionWake<OsSync> completion_;
 };
-
-// One job: the caller's own thread does the work, with no hand-off between
-// threads, and still keeps the reader's files in flight.
-void FingerprintOnCaller(
-    const std::function<bool(FileRequest& next)>& next,
-    const std::function<void(const FileRequest& request,
-                             const FileResult& result)>& done) {
-  const std::unique_ptr<FileReader> reader = FileReader::Create(1);
-  std::vector<Slot> slots(kSlotsPerJob);
-  const auto at = [&](std::uint64_t sequence) -> Slot& {
-    return slots[sequence % slots.size()];
-  };
-  std::uint64_t filled = 0;
-  std::uint64_t delivered = 0;
-  bool exhausted = false;
-  while (!exhausted || delivered < filled) {
-    // As many files as the reader takes, then their sums and lines: each
-    // phase's code stays in cache across the run (6 % faster on 1 KB files).
-    // Workers hand on each file at once instead, to keep the caller fed.
-    while (!exhausted && reader->HasRoom() &&
-           filled - delivered < slots.size()) {
-      Slot& slot = at(filled);
-      if (!next(slot.request)) {
-        exhausted = true;
-        break;
-      }
-      slot.done.store(false, std::memory_order_relaxed);
-      reader->Start(slot.request, filled++);
-    }
-    if (reader->Busy()) {
-      reader->Finish([&](const FinishedRead& finished) {
-        Slot& slot = at(finished.tag);
-        slot.result = Result(finished);
-        slot.done.store(true, std::memory_order_relaxed);
-      });
-    }
-    for (; delivered < filled &&
-           at(delivered).done.load(std::memory_order_relaxed);
-         ++delivered) {
-      done(at(delivered).request, at(delivered).result);
-    }
-  }
-}
 
 }  // namespace
 
@@ -279,56 +316,19 @@ void FingerprintRequests(
                              const FileResult& result)>& done,
     const BatchOptions& options) {
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  if (jobs == 1) {
-    FingerprintOnCaller(next, done);
-    return;
-  }
-  // The caller's thread is one of the jobs: it feeds the others and hands
-  // their results on, so that no worker competes with it for a CPU.
-  const unsigned workers_wanted = jobs - 1;
-  Batch batch(workers_wanted);
+  Batch batch(jobs);
   std::vector<std::jthread> workers;
-  workers.reserve(workers_wanted);
-  for (unsigned i = 0; i < workers_wanted; ++i) {
-    workers.emplace_back([&] { batch.Work(); });
-  }
+  // Made before any worker starts, and so gone before they are joined: a
+  // worker that cannot start, or a failure anywhere after, stops the others.
   struct StopOnExit {
     Batch& batch;
     ~StopOnExit() { batch.Stop(); }
-  } stop_on_exit{batch};  // before the workers are joined, however this ends
-
-  std::uint64_t filled = 0;
-  std::uint64_t delivered = 0;
-  bool exhausted = false;
-  while (!exhausted || delivered < filled) {
-    std::size_t added = 0;
-    while (!exhausted && filled - delivered < batch.Capacity() &&
-           added < kPublishBatch) {
-      Slot& slot = batch.At(filled);
-      if (!next(slot.request)) {
-        exhausted = true;
-        break;
-      }
-      slot.done.store(false, std::memory_order_relaxed);
-      ++filled;
-      ++added;
-    }
-    if (added != 0) batch.Publish(filled, added);
-    // Hand on what is done; wait only when there is nothing else to do.
-    while (delivered < filled) {
-      Slot& slot = batch.At(delivered);
-      if (!slot.done.load(std::memory_order_acquire)) {
-        if (!exhausted && filled - delivered < batch.Capacity()) break;
-        // The files after it are likely done by then too.
-        batch.AwaitDone(delivered + std::min(kAwaitBatch, filled - delivered) -
-                        1);
-        batch.AwaitDone(delivered);
-      }
-      ++delivered;
-      if (slot.failure) std::rethrow_exception(slot.failure);
-      done(slot.request, slot.result);
-    }
+  } stop_on_exit{batch};
+  workers.reserve(jobs - 1);
+  for (unsigned i = 1; i < jobs; ++i) {
+    workers.emplace_back([&batch] { batch.Work(); });
   }
+  batch.Run(next, done);
 }
 
 }  // namespace quickfp

@@ -4,10 +4,11 @@
 
 namespace quickfp {
 
-/// Gives the calling thread an empty table of open files of its own where
-/// the OS has one a thread, so that its opens and closes take no lock that
-/// the process's other threads contend for; elsewhere does nothing. Only
-/// for a thread that uses no descriptor it did not open itself.
+/// Gives the calling thread a table of open files of its own, holding only
+/// the standard streams, where the OS has one a thread, so that its opens
+/// and closes take no lock that the process's other threads contend for;
+/// elsewhere does nothing. Only for a thread that uses no descriptor it did
+/// not open itself but the standard streams.
 void UseOwnFileTable();
 
 }  // namespace quickfp

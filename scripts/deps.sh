@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libclang-rt-14-dev
-  clang-format clang-tidy git liburing-dev)
+  clang-format clang-tidy git liburing-dev zsh)
 for part in "$@"; do
   case "$part" in
     linux) ;;

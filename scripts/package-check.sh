@@ -42,7 +42,9 @@ for tool in "${tools[@]}"; do
 done
 # shellcheck disable=SC2046
 expect_files deb_files "$packages/$tool_deb" -- "${tool_files[@]}" \
-  $(debian_docs quickfp) ./usr/share/lintian/overrides/quickfp
+  $(debian_docs quickfp) ./usr/share/lintian/overrides/quickfp \
+  ./usr/share/bash-completion/completions/qfpsum \
+  ./usr/share/zsh/vendor-completions/_qfpsum
 lib=./usr/lib/$multiarch
 mapfile -t headers < <(git ls-files include/quickfp | sed 's|^|./usr/|')
 # shellcheck disable=SC2046

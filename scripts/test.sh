@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds quickfp for Linux and for Windows and runs every suite: the release
-# build and the sources' lint, the sanitizer build, the whole Linux suite under
-# valgrind, a build without liburing, the cross build for 64-bit Arm under
-# qemu-user, the Windows build under Wine (with a pseudo-terminal for its
+# build and the sources' lint, the sanitizer build, the batch's and qfpsum's
+# tests under ThreadSanitizer, the whole Linux suite under valgrind, a build
+# without liburing, the cross build for 64-bit Arm under qemu-user, the
+# Windows build under Wine (with a pseudo-terminal for its
 # console too), each fuzzer for a bounded time, the packages with the example
 # consumer, and that two builds give the same packages. Installs what the
 # machine lacks.
@@ -15,6 +16,7 @@ scripts/deps.sh linux windows arm64
 cmake --workflow --preset release
 scripts/lint.sh build/release
 cmake --workflow --preset sanitize
+cmake --workflow --preset tsan
 cmake --workflow --preset memcheck
 cmake --workflow --preset no-uring
 # The unit tests, and the tools against the release build's, under qemu-user.

@@ -7,7 +7,8 @@
 // source can read a list or walk a tree as the batch goes, and the sink can
 // write each result as it comes. At most a bounded number of files are in
 // flight, so memory stays flat however many paths come and however long one
-// slow file holds up those after it.
+// slow file holds up those after it: each thread costs a little, and a
+// window of memory for each file it has in flight.
 #ifndef QUICKFP_BATCH_H_
 #define QUICKFP_BATCH_H_
 
@@ -62,14 +63,18 @@ struct BatchOptions {
 };
 
 /// Asks `next` for paths until it returns false, fingerprints the files in
-/// `options.jobs` threads (the caller's is one of them, and the only one
-/// with one job) and hands each result to `done` with its path, in
-/// the order the paths came. `next` and `done` run on the calling thread
-/// only. An exception from either stops the batch: the workers finish the
-/// files in hand, and it propagates. On Linux each worker opens files
-/// through a table of descriptors of its own, so that the threads do not
-/// queue on the process's; a path such as /dev/fd/3 still names the
-/// process's descriptor.
+/// `options.jobs` threads (the caller's among them, and the only one with
+/// one job) and hands each result to `done` with its path, in the order the
+/// paths came. `next` and `done` run on the calling thread only.
+///
+/// Throws what `next` or `done` throw; std::bad_alloc when memory runs out,
+/// in whichever thread (every result before the file it ran out on handed
+/// on first); std::system_error when a thread cannot start. Each stops the
+/// batch: the threads finish the files in hand and are joined, and the
+/// exception propagates. On Linux each worker opens files through a table of
+/// descriptors of its own (the standard streams in it too), so that the
+/// threads do not queue on the process's; a path such as /dev/fd/3 still
+/// names the process's descriptor.
 void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
                       const std::function<void(const PathText& path,
                                                const FileResult& result)>& done,

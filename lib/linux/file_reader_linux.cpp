@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,10 +29,16 @@ class UringReader final : public FileReader {
  public:
   explicit UringReader(unsigned depth)
       : depth_(depth), entries_(depth), windows_(depth) {
+    free_.reserve(depth);
+    done_.reserve(depth);
     for (unsigned i = 0; i < depth; ++i) free_.push_back(depth - 1 - i);
   }
   ~UringReader() override {
-    if (ready_) io_uring_queue_exit(&ring_);
+    if (!ready_) return;
+    // The kernel writes into the windows of reads in flight: wait for them
+    // before the windows go.
+    while (Busy()) Finish([](const FinishedRead&) {});
+    io_uring_queue_exit(&ring_);
   }
   UringReader(const UringReader&) = delete;
   UringReader& operator=(const UringReader&) = delete;
@@ -86,8 +93,9 @@ class UringReader final : public FileReader {
     io_uring_cq_advance(&ring_, seen);
     for (const unsigned index : done_) {
       const Entry& entry = entries_[index];
-      finished({entry.tag, entry.read,
-                std::span(windows_[index].data(), entry.read.length)});
+      const std::uint8_t* window =
+          windows_[index] ? windows_[index]->data() : nullptr;
+      finished({entry.tag, entry.read, std::span(window, entry.read.length)});
       free_.push_back(index);
     }
     done_.clear();
@@ -118,11 +126,22 @@ class UringReader final : public FileReader {
   // Reads what the page cache holds of the window without waiting; true
   // when that finished the file.
   bool ReadCached(Entry& entry, unsigned index) {
-    iovec window{windows_[index].data(), entry.want};
+    // A window only once a read needs it, and never zero-filled: memory
+    // then grows with the files in flight, not with the threads.
+    if (!windows_[index]) {
+      try {
+        windows_[index] = std::make_unique_for_overwrite<WindowBuffer>();
+      } catch (...) {
+        Close(entry);
+        free_.push_back(index);
+        throw;
+      }
+    }
+    iovec window{windows_[index]->data(), entry.want};
     const ssize_t got = ::preadv2(Descriptor(entry), &window, 1, 0, RWF_NOWAIT);
     if (got < 0 && errno == EOPNOTSUPP) {
       // A file system that cannot say: read it as FileStream does.
-      entry.read.length = entry.file->Read(windows_[index].data(), entry.want,
+      entry.read.length = entry.file->Read(windows_[index]->data(), entry.want,
                                            entry.read.error);
       if (entry.read.length == entry.want) return Close(entry);
       return Fail(entry,
@@ -161,7 +180,7 @@ class UringReader final : public FileReader {
     Entry& entry = entries_[index];
     io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
     io_uring_prep_read(sqe, Descriptor(entry),
-                       windows_[index].data() + entry.read.length,
+                       windows_[index]->data() + entry.read.length,
                        static_cast<unsigned>(entry.want - entry.read.length),
                        entry.read.length);
     io_uring_sqe_set_data64(sqe, index);
@@ -184,8 +203,8 @@ class UringReader final : public FileReader {
   bool ready_ = false;
   unsigned queued_ = 0;  // reads asked for since the last submit
   std::vector<Entry> entries_;
-  std::vector<WindowBuffer> windows_;
-  std::vector<unsigned> free_;  // entries not in flight
+  std::vector<std::unique_ptr<WindowBuffer>> windows_;  // made when needed
+  std::vector<unsigned> free_;                          // entries not in flight
   std::vector<unsigned> done_;  // entries finished, not yet handed on
 };
 

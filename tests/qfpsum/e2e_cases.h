@@ -32,7 +32,7 @@ inline std::vector<CommandLineCase> CommandLineCases() {
   };
   return {
       refused({"--frobnicate"}, "unrecognized option '--frobnicate'"),
-      refused({"-x", "a"}, "invalid option -- 'x'"),
+      refused({"-y", "a"}, "invalid option -- 'y'"),
       refused({"-j", "none"}, "invalid number of jobs: 'none'"),
       refused({"--status", "a"},
               "the --status option is meaningful only when verifying "

@@ -38,7 +38,7 @@ TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
   EXPECT_TRUE(Parse({"--sta"}).options.status_only);
   EXPECT_TRUE(Parse({"--str"}).options.strict);
   EXPECT_TRUE(Parse({"--i"}).options.ignore_missing);
-  EXPECT_TRUE(Parse({"--f", "l"}).options.files_from);
+  EXPECT_TRUE(Parse({"--fi", "l"}).options.files_from);
   // md5sum's check options.
   const ParsedOptions check = Parse(
       {"-cwz", "--ignore-missing", "--strict", "--warn", "--zero", "--status"});
@@ -48,6 +48,19 @@ TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
               check.options.status_only);
   EXPECT_TRUE(Parse({"-w"}).options.warn);
   EXPECT_TRUE(Parse({"-z"}).options.zero);
+  // The audit, the walk's selection and the progress line.
+  const ParsedOptions walk = Parse({"-rxL", "--audit", "saved", "--exclude=*.o",
+                                    "--ex", ".git", "--progress"});
+  ASSERT_EQ(walk.error, "");
+  EXPECT_TRUE(walk.options.one_file_system && walk.options.follow &&
+              walk.options.progress);
+  EXPECT_EQ(walk.options.audit, ToNative("saved"));
+  EXPECT_EQ(walk.options.excludes,
+            (std::vector<NativeString>{ToNative("*.o"), ToNative(".git")}));
+  EXPECT_EQ(Parse({"--au=l"}).options.audit, ToNative("l"));
+  EXPECT_TRUE(Parse({"--one"}).options.one_file_system);
+  EXPECT_TRUE(Parse({"--fo"}).options.follow);
+  EXPECT_TRUE(Parse({"--pro"}).options.progress);
 }
 
 TEST(ParseSumOptions, KeepsOperandsInOrderAmongOptions) {
@@ -66,8 +79,8 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--foo"}, "unrecognized option '--foo'"},
       {{"--foo=1"}, "unrecognized option '--foo=1'"},
-      {{"-x"}, "invalid option -- 'x'"},
-      {{"-rx"}, "invalid option -- 'x'"},
+      {{"-y"}, "invalid option -- 'y'"},
+      {{"-ry"}, "invalid option -- 'y'"},
       {{"-j"}, "option requires an argument -- 'j'"},
       {{"--jobs"}, "option '--jobs' requires an argument"},
       {{"--files-from"}, "option '--files-from' requires an argument"},
@@ -79,9 +92,16 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
        "option '--s=1' is ambiguous; possibilities: '--status' '--strict'"},
       {{"--=x"},
        "option '--=x' is ambiguous; possibilities: '--recursive' "
-       "'--files-from' '--null' '--jobs' '--zero' '--check' "
+       "'--files-from' '--null' '--jobs' '--zero' '--check' '--audit' "
+       "'--exclude' '--one-file-system' '--follow' '--progress' "
        "'--ignore-missing' '--quiet' '--status' '--strict' '--warn' "
        "'--help' '--version'"},
+      {{"--f"},
+       "option '--f' is ambiguous; possibilities: '--files-from' "
+       "'--follow'"},
+      {{"--audit"}, "option '--audit' requires an argument"},
+      {{"--exclude"}, "option '--exclude' requires an argument"},
+      {{"--progress=1"}, "option '--progress' doesn't allow an argument"},
       {{"-rwq"}, "invalid option -- 'q'"},
       {{"-zj"}, "option requires an argument -- 'j'"},
       {{"-j", "0"}, "invalid number of jobs: '0'"},

@@ -67,6 +67,18 @@ bool Drain(int out_fd, int err_fd, Clock::time_point deadline,
   return true;
 }
 
+// Opens a pseudo-terminal in raw mode: the bytes as written, no CR added.
+void OpenRawTerminal(int& controller, int& terminal) {
+  Check(::openpty(&controller, &terminal, nullptr, nullptr, nullptr) == 0,
+        "openpty");
+  termios mode{};
+  Check(::tcgetattr(terminal, &mode) == 0, "tcgetattr");
+  ::cfmakeraw(&mode);
+  Check(::tcsetattr(terminal, TCSANOW, &mode) == 0, "tcsetattr");
+  ::fcntl(controller, F_SETFD, FD_CLOEXEC);
+  ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+}
+
 // Waits for `pid` to end until `deadline`; false when it came first.
 bool Reap(pid_t pid, Clock::time_point deadline, int& status) {
   for (;;) {
@@ -162,7 +174,12 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
       DirectorySteps(options.working_directory);
 
   int err_pipe[2];
-  Check(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe2");
+  if (options.stderr_terminal) {
+    err_pipe[0] = err_pipe[1] = -1;
+    OpenRawTerminal(err_pipe[0], err_pipe[1]);
+  } else {
+    Check(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe2");
+  }
   int out_read = -1;   // what the test reads of standard output
   int out_child = -1;  // what the child gets as descriptor 1
   switch (options.stdout_to) {
@@ -191,14 +208,7 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
     case StdoutTo::kHungUpTerminal: {
       int controller = -1;
       int terminal = -1;
-      Check(::openpty(&controller, &terminal, nullptr, nullptr, nullptr) == 0,
-            "openpty");
-      termios mode{};
-      Check(::tcgetattr(terminal, &mode) == 0, "tcgetattr");
-      ::cfmakeraw(&mode);  // the bytes as written, no CR added
-      Check(::tcsetattr(terminal, TCSANOW, &mode) == 0, "tcsetattr");
-      ::fcntl(controller, F_SETFD, FD_CLOEXEC);
-      ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+      OpenRawTerminal(controller, terminal);
       out_read = controller;
       out_child = terminal;
       if (options.stdout_to == StdoutTo::kHungUpTerminal) {

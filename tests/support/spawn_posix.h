@@ -36,6 +36,8 @@ struct RunOptions {
   bool wrapped = true;      ///< prefix the tool's wrapper, when one is set
   std::string stdout_file;  ///< for StdoutTo::kFile: created afresh
   std::string working_directory;  ///< the child's, of any length, if set
+  /// Standard error is a pseudo-terminal in raw mode, not a pipe.
+  bool stderr_terminal = false;
   /// When the child and every process of its group are killed.
   std::chrono::milliseconds deadline = DefaultDeadline();
 };

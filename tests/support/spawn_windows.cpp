@@ -135,7 +135,7 @@ RunResult RunCommandLine(const std::wstring& command_line,
   ChildPipe out;
   ChildPipe err;
   HANDLE child_out = out.WriteEnd();
-  HANDLE full_disk = INVALID_HANDLE_VALUE;
+  HANDLE opened_out = INVALID_HANDLE_VALUE;
   switch (options.stdout_to) {
     case StdoutTo::kPipe:
       break;
@@ -151,12 +151,23 @@ RunResult RunCommandLine(const std::wstring& command_line,
     case StdoutTo::kFullDisk: {
       // Wine's drive Z: is the Unix root, with Linux's /dev/full.
       SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-      full_disk = ::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, 0, &inherit,
-                                OPEN_EXISTING, 0, nullptr);
-      if (full_disk == INVALID_HANDLE_VALUE) {
+      opened_out = ::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, 0, &inherit,
+                                 OPEN_EXISTING, 0, nullptr);
+      if (opened_out == INVALID_HANDLE_VALUE) {
         return RunResult{"", "", kNotStarted};
       }
-      child_out = full_disk;
+      child_out = opened_out;
+      break;
+    }
+    case StdoutTo::kFile: {
+      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+      opened_out = ::CreateFileW(options.stdout_file.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+      if (opened_out == INVALID_HANDLE_VALUE) {
+        return RunResult{"", "", kNotStarted};
+      }
+      child_out = opened_out;
       break;
     }
   }
@@ -172,12 +183,15 @@ RunResult RunCommandLine(const std::wstring& command_line,
   const std::wstring program = ToolPath(options.program);
   Check(::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                          options.suspended ? CREATE_SUSPENDED : 0, nullptr,
-                         nullptr, &startup, &process) != 0,
+                         options.working_directory.empty()
+                             ? nullptr
+                             : options.working_directory.c_str(),
+                         &startup, &process) != 0,
         "CreateProcessW");
   // The child's copies alone keep the pipes open now.
   out.CloseWriteEnd();
   err.CloseWriteEnd();
-  if (full_disk != INVALID_HANDLE_VALUE) ::CloseHandle(full_disk);
+  if (opened_out != INVALID_HANDLE_VALUE) ::CloseHandle(opened_out);
 
   out.StartRead();
   err.StartRead();
@@ -195,6 +209,18 @@ RunResult RunCommandLine(const std::wstring& command_line,
   err.Cancel();
   result.out = std::move(out.bytes);
   result.err = std::move(err.bytes);
+  if (options.stdout_to == StdoutTo::kFile) {
+    HANDLE file = ::CreateFileW(options.stdout_file.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    char buffer[65536];
+    DWORD got = 0;
+    while (file != INVALID_HANDLE_VALUE &&
+           ::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got != 0) {
+      result.out.append(buffer, got);
+    }
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  }
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
   return result;

@@ -13,6 +13,7 @@ enum class StdoutTo {
   kInvalidHandle,  ///< INVALID_HANDLE_VALUE as the standard output handle
   kClosedPipe,     ///< a pipe whose reader has gone
   kFullDisk,       ///< a device where every write fails for want of space
+  kFile,           ///< the file RunOptions::stdout_file, read back after
 };
 
 /// The status of a run whose standard output could not be made.
@@ -29,6 +30,10 @@ struct RunOptions {
   unsigned deadline_ms = 20000;
   /// Whether the child is left suspended, so that it never ends.
   bool suspended = false;
+  /// For StdoutTo::kFile: the file, created afresh.
+  std::wstring stdout_file;
+  /// The child's current directory, if set.
+  std::wstring working_directory;
 };
 
 /// What the child did.

@@ -28,6 +28,16 @@ std::string SetFilesFrom(NativeStringView value, SumOptions& options) {
   return std::string();
 }
 
+std::string SetAudit(NativeStringView value, SumOptions& options) {
+  options.audit = NativeString(value);
+  return std::string();
+}
+
+std::string AddExclude(NativeStringView value, SumOptions& options) {
+  options.excludes.emplace_back(value);
+  return std::string();
+}
+
 std::string SetJobs(NativeStringView value, SumOptions& options) {
   const std::string digits = OutputBytes(value);
   unsigned jobs = 0;
@@ -59,6 +69,11 @@ constexpr OptionSpec kOptions[] = {
     {"jobs", 'j', true, SetJobs},
     {"zero", 'z', false, Set<&SumOptions::zero>},
     {"check", 'c', false, Set<&SumOptions::check>},
+    {"audit", '\0', true, SetAudit},
+    {"exclude", '\0', true, AddExclude},
+    {"one-file-system", 'x', false, Set<&SumOptions::one_file_system>},
+    {"follow", 'L', false, Set<&SumOptions::follow>},
+    {"progress", '\0', false, Set<&SumOptions::progress>},
     {"ignore-missing", '\0', false, Set<&SumOptions::ignore_missing>},
     {"quiet", '\0', false, Set<&SumOptions::quiet>},
     {"status", '\0', false, Set<&SumOptions::status_only>},

@@ -23,6 +23,11 @@ struct SumOptions {
   bool warn = false;                       ///< -w: warn of improper lines
   bool zero = false;                       ///< -z: lines end in NUL
   unsigned jobs = 0;                       ///< -j N; 0 for the CPUs' number
+  std::optional<NativeString> audit;       ///< --audit=LIST
+  std::vector<NativeString> excludes;      ///< --exclude=PATTERN, in order
+  bool one_file_system = false;            ///< -x: no walk into another
+  bool follow = false;                     ///< -L: links to folders walked
+  bool progress = false;                   ///< --progress
   bool help = false;                       ///< --help
   bool version = false;                    ///< --version
   std::vector<NativeString> files;         ///< the operands, in order

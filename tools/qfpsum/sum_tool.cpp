@@ -13,13 +13,19 @@
 #include <string>
 #include <system_error>
 
+#include "audit.h"
+#include "audit_run.h"
 #include "directory_list.h"
+#include "exclude_patterns.h"
 #include "file_request.h"
 #include "file_window.h"
 #include "host_process.h"
 #include "list_input.h"
 #include "name_bytes.h"
+#include "operand_wildcards.h"
+#include "own_files.h"
 #include "path_rules.h"
+#include "progress_meter.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
@@ -48,6 +54,14 @@ constexpr std::string_view kUsage =
     "  -z, --zero            end each output line with NUL, not newline, and\n"
     "                        disable file name escaping\n"
     "  -c, --check           read fingerprints from the FILEs and check them\n"
+    "      --audit=LIST      print how the files differ from the saved LIST:\n"
+    "                        changed, new, moved (then from OLD), missing\n"
+    "      --exclude=PATTERN leave out what the shell PATTERN matches: its\n"
+    "                        last component, or its path below the folder\n"
+    "                        walked where PATTERN holds a '/'\n"
+    "  -x, --one-file-system with -r, stay on each folder's file system\n"
+    "  -L, --follow          with -r, walk into links to folders too\n"
+    "      --progress        show the progress on standard error, a terminal\n"
     "\n"
     "The following five options are useful only when checking:\n"
     "      --ignore-missing  don't fail or report status for missing files\n"
@@ -65,7 +79,8 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 when every file was fingerprinted (or matched), 1 when "
     "one\n"
-    "could not be, 2 for a command line that is not understood.\n";
+    "could not be, 2 for a command line that is not understood. With --audit:\n"
+    "0 when nothing differs, 1 when something does, 2 after trouble.\n";
 
 constexpr std::string_view kVersion =
     "qfpsum (quickfp) " QUICKFP_VERSION
@@ -107,14 +122,6 @@ class SumOutput {
     complete_ = 0;
     if (error != 0) throw OutputFailure{error};
   }
-  // Flushes, then writes "qfpsum: TEXT" and a newline to standard error.
-  void Warn(std::string_view text) {
-    Flush();
-    std::string line = "qfpsum: ";
-    line.append(text);
-    line.push_back('\n');
-    WriteLines(StandardStream::kError, line);
-  }
   // The last words of a run that must end now: the whole lines held, then
   // `line` (a fixed text) to standard error. Allocates nothing.
   void LastWords(std::string_view line) noexcept {
@@ -132,30 +139,78 @@ class SumOutput {
   bool each_line_ = false;
 };
 
-struct Run {
-  const SumOptions& options;
-  unsigned jobs;  // the threads of a batch, resolved from -j
-  SumOutput& out;
-  bool escape = NamesNeedEscapes();
-  std::string name_bytes;  // a line's name, kept so that it is not made anew
-};
+// What a message shows itself after: the run's output, written first, and
+// its progress line, erased first.
+SumOutput* output_shown = nullptr;
+ProgressMeter* progress_shown = nullptr;
 
-void WarnName(Run& run, NativeStringView name, std::string_view reason) {
+// Writes "qfpsum: TEXT" and a newline to standard error, after the lines
+// done.
+void Warn(std::string_view text) {
+  if (progress_shown != nullptr) progress_shown->Erase();
+  if (output_shown != nullptr) output_shown->Flush();
+  std::string line = "qfpsum: ";
+  line.append(text);
+  line.push_back('\n');
+  WriteLines(StandardStream::kError, line);
+}
+
+void WarnName(NativeStringView name, std::string_view reason) {
   std::string text = OutputBytes(name);
   text.append(": ");
   text.append(reason);
-  run.out.Warn(text);
+  Warn(text);
 }
 
 // A warning of md5sum's form: "WARNING: 1 line is ..." or "2 lines are ...".
-void WarnCount(Run& run, std::size_t count, std::string_view one,
-               std::string_view many, std::string_view rest_one,
-               std::string_view rest_many) {
+void WarnCount(std::size_t count, std::string_view one, std::string_view many,
+               std::string_view rest_one, std::string_view rest_many) {
   if (count == 0) return;
   std::string text = "WARNING: " + std::to_string(count) + " ";
   text.append(count == 1 ? one : many);
   text.append(count == 1 ? rest_one : rest_many);
-  run.out.Warn(text);
+  Warn(text);
+}
+
+struct Run {
+  Run(const SumOptions& asked, unsigned threads, SumOutput& output)
+      : options(asked),
+        jobs(threads),
+        out(output),
+        escape(NamesNeedEscapes() && !asked.zero),
+        progress(asked.progress) {}
+
+  SumOptions options;
+  unsigned jobs;  // the threads of a batch, resolved from -j
+  SumOutput& out;
+  bool escape;             // names are escaped: not with -z, nor on Windows
+  std::string name_bytes;  // a line's name, kept so that it is not made anew
+  ProgressMeter progress;
+  std::optional<AuditRun> audit;  // with --audit
+  ExcludePatterns excluded;       // --exclude
+  OwnFiles own_files;             // never listed
+  WalkRules rules;                // of each walk
+};
+
+// True when the name given `name` is left out: a name an --exclude pattern
+// matches or, unless `listed` (from --files-from, taken as they are, at no
+// cost of a call each), one of the run's own files.
+bool LeftOut(const Run& run, const NativeString& name, bool listed) {
+  if (!listed && !run.own_files.empty() &&
+      run.own_files.Holds(-1, name, 0, 0)) {
+    return true;
+  }
+  if (run.excluded.empty()) return false;
+  std::string bytes = OutputBytes(name);
+  if (!run.escape) std::replace(bytes.begin(), bytes.end(), '\\', '/');
+  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+  while (bytes.starts_with("./")) bytes.erase(0, 2);
+  // ".", ".." and "/" name where a walk starts, never what it leaves out.
+  const std::string_view last =
+      std::string_view(bytes).substr(bytes.rfind('/') + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  return run.excluded.Excludes(bytes, run.excluded.has_directory_patterns() &&
+                                          IsDirectory(name.c_str()));
 }
 
 // What ends each line of standard output: NUL with -z.
@@ -197,9 +252,26 @@ class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
 
-  NameSource(Names names, Run& run) : names_(std::move(names)), run_(run) {}
+  // The names `names` gives, from --files-from when `listed`.
+  NameSource(Names names, Run& run, bool listed)
+      : names_(std::move(names)), run_(run), listed_(listed) {}
 
+  // The next name, counted for the progress line.
   bool Next(FileRequest& file) {
+    const bool more = NextName(file);
+    if (more) {
+      run_.progress.NameGiven();
+    } else {
+      run_.progress.ListingDone();
+    }
+    return more;
+  }
+
+  // Whether a directory of the walks could not be read.
+  [[nodiscard]] bool Failed() const { return failed_; }
+
+ private:
+  bool NextName(FileRequest& file) {
     for (;;) {
       if (walk_ && walk_->Next(file)) return true;
       walk_.reset();
@@ -216,29 +288,29 @@ class NameSource {
       file.name_at = 0;
       NativeString& path = file.path;
       if (!names_(path)) return false;
+      if (LeftOut(run_, path, listed_)) continue;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
-        ahead_.emplace(WalkAhead::TreeAt(path));
+        ahead_.emplace(WalkAhead::TreeAt(path, &run_.rules));
       } else {
         walk_.emplace(
-            path, [this](NativeStringView directory, std::error_code error) {
+            path,
+            [this](NativeStringView directory, std::error_code error) {
               Unreadable(directory, error);
-            });
+            },
+            &run_.rules);
       }
     }
   }
 
-  // Whether a directory of the walks could not be read.
-  [[nodiscard]] bool Failed() const { return failed_; }
-
- private:
   void Unreadable(NativeStringView directory, std::error_code error) {
     failed_ = true;
-    WarnName(run_, directory, error.message());
+    WarnName(directory, error.message());
   }
 
   Names names_;
   Run& run_;
+  bool listed_;
   bool failed_ = false;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
@@ -246,21 +318,27 @@ class NameSource {
 
 // Prints the line of one file, or reports why there is none: false then.
 bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
+  run.progress.FileDone();
   if (result.status != FileStatus::kOk) {
-    WarnName(run, name, FailureText(result));
+    WarnName(name, FailureText(result));
     return false;
   }
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
+  if (run.audit) {
+    run.audit->Take(run.name_bytes, result.fingerprint, result.size);
+    return true;
+  }
   AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
                 run.name_bytes, run.escape, LineEnd(run));
   run.out.LineDone();
   return true;
 }
 
-// Prints the lines of the files `names` gives; false when one failed.
-bool Fingerprint(Run& run, NameSource::Names names) {
-  NameSource source(std::move(names), run);
+// Prints the lines of the files `names` gives (from --files-from when
+// `listed`); false when one failed.
+bool Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
+  NameSource source(std::move(names), run, listed);
   bool all_printed = true;
   FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
                       [&](const FileRequest& file, const FileResult& result) {
@@ -318,14 +396,14 @@ class ListNames {
       if (const std::string fault = NameFault(name, reader_.Cut());
           !fault.empty()) {
         failed_ = true;
-        run_.out.Warn(ShownListName(record_, reader_.Cut()) + ": " + fault);
+        Warn(ShownListName(record_, reader_.Cut()) + ": " + fault);
         continue;
       }
       return true;
     }
     if (error != 0) {
       failed_ = true;
-      WarnName(run_, list_, SystemErrorText(error));
+      WarnName(list_, SystemErrorText(error));
     }
     return false;
   }
@@ -354,12 +432,12 @@ class ListNames {
 };
 
 // Opens the list `name` ("-": standard input), or reports why it cannot be.
-std::optional<ListInput> OpenList(Run& run, NativeStringView name) {
+std::optional<ListInput> OpenList(NativeStringView name) {
   if (EqualsAscii(name, "-")) return ListInput::StandardInput();
   int error = 0;
   std::optional<ListInput> stream =
       ListInput::Open(NativeString(name).c_str(), error);
-  if (!stream) WarnName(run, name, SystemErrorText(error));
+  if (!stream) WarnName(name, SystemErrorText(error));
   return stream;
 }
 
@@ -367,14 +445,15 @@ std::optional<ListInput> OpenList(Run& run, NativeStringView name) {
 bool FingerprintAll(Run& run) {
   if (run.options.files_from) {
     const NativeStringView list = *run.options.files_from;
-    std::optional<ListInput> stream = OpenList(run, list);
+    std::optional<ListInput> stream = OpenList(list);
     if (!stream) return false;
     ListNames names(run, *stream, list);
     bool all_printed = true;
     do {
       all_printed =
           Fingerprint(
-              run, [&names](NativeString& name) { return names.Next(name); }) &&
+              run, [&names](NativeString& name) { return names.Next(name); },
+              true) &&
           all_printed;
       // Every line done goes out while the list keeps the run waiting.
       run.out.Flush();
@@ -446,22 +525,22 @@ std::string ShownList(NativeStringView list) {
 }
 
 // The summary of a check, in md5sum's words, and whether it failed.
-bool CheckFailed(Run& run, NativeStringView list, const CheckCounts& counts) {
+bool CheckFailed(const Run& run, NativeStringView list,
+                 const CheckCounts& counts) {
   const SumOptions& options = run.options;
   if (counts.lines == 0) {
-    run.out.Warn(ShownList(list) +
-                 ": no properly formatted fingerprint lines found");
+    Warn(ShownList(list) + ": no properly formatted fingerprint lines found");
     return true;
   }
   const bool unverified = options.ignore_missing && counts.matched == 0;
   if (!options.status_only) {
-    WarnCount(run, counts.improper, "line", "lines", " is improperly formatted",
+    WarnCount(counts.improper, "line", "lines", " is improperly formatted",
               " are improperly formatted");
-    WarnCount(run, counts.unreadable, "listed file", "listed files",
+    WarnCount(counts.unreadable, "listed file", "listed files",
               " could not be read", " could not be read");
-    WarnCount(run, counts.mismatched, "computed fingerprint",
+    WarnCount(counts.mismatched, "computed fingerprint",
               "computed fingerprints", " did NOT match", " did NOT match");
-    if (unverified) run.out.Warn(ShownList(list) + ": no file was verified");
+    if (unverified) Warn(ShownList(list) + ": no file was verified");
   }
   return counts.unreadable != 0 || counts.mismatched != 0 || unverified ||
          (options.strict && counts.improper != 0);
@@ -470,7 +549,7 @@ bool CheckFailed(Run& run, NativeStringView list, const CheckCounts& counts) {
 // Checks the files of the list `list`; false when the check failed, or the
 // list could not be opened or read.
 bool CheckList(Run& run, NativeStringView list) {
-  std::optional<ListInput> stream = OpenList(run, list);
+  std::optional<ListInput> stream = OpenList(list);
   if (!stream) return false;
   const SumOptions& options = run.options;
   RecordReader reader(ReadsOf(*stream), options.zero ? '\0' : '\n',
@@ -515,26 +594,26 @@ bool CheckList(Run& run, NativeStringView list) {
           // the empty path, which fails to open at once: its report comes
           // in its turn, and the lines in flight stay within the batch's.
           if (!entry.fault.empty() || entry.improper_line != 0) path.clear();
+          run.progress.NameGiven();
           expected.push_back(std::move(entry));
           return true;
         }
         if (error != 0) {
           read_failed = true;
-          WarnName(run, list, SystemErrorText(error));
+          WarnName(list, SystemErrorText(error));
         }
         return false;
       },
       [&](const PathText& path, const FileResult& result) {
         CheckEntry entry = std::move(expected.front());
         expected.pop_front();
+        run.progress.FileDone();
         if (entry.improper_line != 0) {
-          run.out.Warn(ShownList(list) + ": " +
-                       std::to_string(entry.improper_line) +
-                       ": improperly formatted fingerprint line");
+          Warn(ShownList(list) + ": " + std::to_string(entry.improper_line) +
+               ": improperly formatted fingerprint line");
         } else if (!entry.fault.empty()) {
           ++counts.unreadable;
-          run.out.Warn(ShownListName(entry.line.name, entry.cut) + ": " +
-                       entry.fault);
+          Warn(ShownListName(entry.line.name, entry.cut) + ": " + entry.fault);
           say(entry, "FAILED open or read");
         } else if (result.status != FileStatus::kOk) {
           if (options.ignore_missing &&
@@ -543,7 +622,7 @@ bool CheckList(Run& run, NativeStringView list) {
             return;
           }
           ++counts.unreadable;
-          WarnName(run, path, FailureText(result));
+          WarnName(path, FailureText(result));
           say(entry, "FAILED open or read");
         } else if (result.fingerprint != entry.line.fingerprint ||
                    result.size != entry.line.size) {
@@ -559,9 +638,7 @@ bool CheckList(Run& run, NativeStringView list) {
 }
 
 // Checks every list named; false when one check failed.
-bool CheckAll(Run& run) {
-  std::vector<NativeString> lists = run.options.files;
-  if (lists.empty()) lists.push_back(ToNative("-"));
+bool CheckAll(Run& run, const std::vector<NativeString>& lists) {
   bool all_matched = true;
   for (const NativeString& list : lists) {
     all_matched = CheckList(run, list) && all_matched;
@@ -569,9 +646,81 @@ bool CheckAll(Run& run) {
   return all_matched;
 }
 
+// The records of the lists `lists` ("-" counts none), counted ahead for the
+// progress line.
+std::uint64_t CountRecords(const std::vector<NativeString>& lists,
+                           char separator) {
+  std::uint64_t count = 0;
+  for (const NativeString& list : lists) {
+    int error = 0;
+    std::optional<ListInput> stream =
+        EqualsAscii(list, "-") ? std::nullopt
+                               : ListInput::Open(list.c_str(), error);
+    if (!stream) continue;
+    RecordReader reader(ReadsOf(*stream), separator, MaxCheckLine());
+    std::string record;
+    while (reader.Next(record, error)) count += record.empty() ? 0 : 1;
+  }
+  return count;
+}
+
+// Readies what the options ask for beyond the plain run: the patterns, the
+// files never listed, the audit's saved list (read whole now). False, after
+// a message, when that list cannot be read.
+bool StartFeatures(Run& run) {
+  const SumOptions& options = run.options;
+  for (const NativeString& pattern : options.excludes) {
+    run.excluded.Add(OutputBytes(pattern), run.escape);
+  }
+  if (!options.check) run.own_files.AddStandardOutput();
+  run.rules = {&run.excluded, &run.own_files, options.follow,
+               options.one_file_system};
+  if (options.files_from && run.progress.active()) {
+    run.progress.SetTotal(CountRecords({*options.files_from},
+                                       options.null_separated ? '\0' : '\n'));
+  }
+  if (!options.audit) return true;
+  const NativeString& name = *options.audit;
+  // Read on a thread of its own, a list that is a folder would fail only
+  // once the walk is done.
+  if (!EqualsAscii(name, "-") && IsDirectory(name.c_str())) {
+    WarnName(name, std::make_error_code(std::errc::is_a_directory).message());
+    return false;
+  }
+  std::optional<ListInput> stream = OpenList(name);
+  if (!stream) return false;
+  if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
+  run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
+                    options.zero, [&run](const AuditLine& line) {
+                      AppendAuditLine(run.out.Buffer(), line, run.escape,
+                                      LineEnd(run));
+                      run.out.LineDone();
+                    });
+  return true;
+}
+
+// Ends an audit: the lines held back, the names missing, the summary; the
+// status: 2 after trouble (`all_done` false), else 1 when anything differs.
+int FinishAudit(Run& run, bool all_done) {
+  const NativeString& list = *run.options.audit;
+  int error = 0;
+  if (!run.audit->Finish(error)) {
+    WarnName(list, SystemErrorText(error));
+    return 2;
+  }
+  run.out.Flush();
+  WarnCount(run.audit->improper(), "line", "lines", " is improperly formatted",
+            " are improperly formatted");
+  Warn(AuditSummary(
+      EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list),
+      run.audit->counts()));
+  if (!all_done) return 2;
+  return run.audit->counts().Differs() ? 1 : 0;
+}
+
 // A command line qfpsum does not take: the fault, where to look, status 2.
-int UsageError(SumOutput& out, std::string_view fault) {
-  out.Warn(fault);
+int UsageError(std::string_view fault) {
+  Warn(fault);
   WriteLines(StandardStream::kError,
              "Try 'qfpsum --help' for more information.\n");
   return 2;
@@ -600,11 +749,29 @@ std::string Conflict(const SumOptions& options) {
   if (options.files_from && !options.files.empty()) {
     return "file operands cannot be combined with --files-from";
   }
+  if (options.check && options.audit) {
+    return "--audit cannot be used with --check";
+  }
+  const auto is_stdin = [](const NativeString& name) {
+    return EqualsAscii(name, "-");
+  };
+  if (options.audit && is_stdin(*options.audit) &&
+      (options.files_from ? is_stdin(*options.files_from)
+                          : options.files.empty() ||
+                                std::any_of(options.files.begin(),
+                                            options.files.end(), is_stdin))) {
+    return "standard input cannot be both the saved list and a file";
+  }
+  if (options.check && (!options.excludes.empty() || options.follow ||
+                        options.one_file_system)) {
+    return "--exclude, --follow and --one-file-system cannot be used with "
+           "--check";
+  }
   return std::string();
 }
 
-// The exit statuses: the run's whole outcome is decided here and in
-// UsageError, and nowhere else.
+// The exit statuses: the run's whole outcome is decided here, in UsageError
+// and in FinishAudit, and nowhere else.
 constexpr int kAllDone = 0;
 constexpr int kSomeFailed = 1;
 
@@ -617,7 +784,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
     args.push_back(arguments.At(i));
   }
   const ParsedOptions parsed = ParseSumOptions(args);
-  if (!parsed.error.empty()) return UsageError(out, parsed.error);
+  if (!parsed.error.empty()) return UsageError(parsed.error);
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
     out.Buffer() = PlatformLines(options.help ? kUsage : kVersion);
@@ -626,13 +793,39 @@ int RunSum(int argc, char** argv, SumOutput& out) {
     return kAllDone;
   }
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
-    return UsageError(out, conflict);
+    return UsageError(conflict);
   }
   out.Start(StandardOutputSink().Kind() == OutputKind::kConsole);
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Run run{options, jobs, out, NamesNeedEscapes() && !options.zero, {}};
-  const bool all_done = options.check ? CheckAll(run) : FingerprintAll(run);
+  Run run(options, jobs, out);
+  bool operands_found = true;
+  SumOptions expanded = options;
+  expanded.files = ExpandOperands(
+      options.files,
+      [&operands_found](NativeStringView operand, std::error_code error) {
+        operands_found = false;
+        WarnName(operand, error.message());
+      });
+  if (!options.files.empty() && expanded.files.empty()) {
+    return operands_found ? kAllDone : kSomeFailed;
+  }
+  run.options = std::move(expanded);
+  progress_shown = &run.progress;
+  if (!StartFeatures(run)) return 2;
+  bool all_done = operands_found;
+  if (options.check) {
+    std::vector<NativeString> lists = run.options.files;
+    if (lists.empty()) lists.push_back(ToNative("-"));
+    if (run.progress.active()) {
+      run.progress.SetTotal(CountRecords(lists, LineEnd(run)));
+    }
+    all_done = CheckAll(run, lists) && all_done;
+  } else {
+    all_done = FingerprintAll(run) && all_done;
+  }
+  run.progress.Finish();
   out.Flush();
+  if (run.audit) return FinishAudit(run, all_done);
   return all_done ? kAllDone : kSomeFailed;
 }
 
@@ -672,6 +865,7 @@ void Explain(SumOutput& out, std::string_view text, Reason reason) noexcept {
 int SumMain(int argc, char** argv) noexcept {
   CatchStopSignals();
   SumOutput out;
+  output_shown = &out;
   try {
     return RunSum(argc, argv, out);
   } catch (const OutputFailure& failure) {

@@ -12,6 +12,7 @@
 #include "folder.h"
 #include "folder_chain.h"
 #include "native_text.h"
+#include "walk_rules.h"
 
 namespace quickfp {
 
@@ -32,7 +33,12 @@ class TreeWalk {
 
   /// A walk of the directory `root`; its files are named `root`, the
   /// platform's separator unless `root` ends in one, and the names below.
-  TreeWalk(NativeStringView root, FailureHandler failed);
+  /// With `rules`, which must outlive the walk, it leaves out and follows
+  /// what they say: a link to a directory it follows is opened by its path,
+  /// as a root is, and one back into a directory the walk is in is a
+  /// failure of LoopError().
+  TreeWalk(NativeStringView root, FailureHandler failed,
+           const WalkRules* rules = nullptr);
 
   /// Sets `file` to the next file: its name, and the directory it is in;
   /// false when the walk is done.
@@ -59,7 +65,15 @@ class TreeWalk {
   // not be opened, if it could not.
   void Enter(FolderRef folder, int error);
 
+  // True when the rules leave out the entry named path_ (a directory) or
+  // `file` below the directory `top`.
+  bool LeftOut(const Directory& top, const NativeString& name,
+               const DirectoryEntry& entry);
+
   FailureHandler failed_;
+  const WalkRules* rules_;
+  std::size_t root_length_ = 0;  // of a name: the root and a separator
+  std::string scratch_;          // for the rules
   FolderChain folders_{kHeldFolders};
   NativeString path_;  // the deepest directory's name and a separator
   std::vector<Directory> stack_;

@@ -15,14 +15,18 @@ constexpr std::size_t kChunksAhead = 16;
 
 }  // namespace
 
-WalkAhead::Walker WalkAhead::TreeAt(NativeString root) {
-  return [root = std::move(root)](const std::function<bool(WalkItem&)>& add) {
+WalkAhead::Walker WalkAhead::TreeAt(NativeString root, const WalkRules* rules) {
+  return [root = std::move(root),
+          rules](const std::function<bool(WalkItem&)>& add) {
     bool stopped = false;
     WalkItem item;
-    TreeWalk walk(root, [&](NativeStringView directory, std::error_code error) {
-      WalkItem failed{{NativeString(directory), {}, 0}, error};
-      stopped = stopped || !add(failed);
-    });
+    TreeWalk walk(
+        root,
+        [&](NativeStringView directory, std::error_code error) {
+          WalkItem failed{{NativeString(directory), {}, 0}, error};
+          stopped = stopped || !add(failed);
+        },
+        rules);
     while (!stopped && walk.Next(item.file)) {
       if (!add(item)) return;
     }

@@ -14,6 +14,7 @@
 
 #include "file_request.h"
 #include "native_text.h"
+#include "walk_rules.h"
 
 namespace quickfp {
 
@@ -34,8 +35,8 @@ class WalkAhead {
   /// or `add` returns false; runs on the walk's thread.
   using Walker = std::function<void(const std::function<bool(WalkItem&)>& add)>;
 
-  /// The walk of TreeWalk at `root`.
-  static Walker TreeAt(NativeString root);
+  /// The walk of TreeWalk at `root`, with `rules` (which must outlive it).
+  static Walker TreeAt(NativeString root, const WalkRules* rules = nullptr);
 
   /// Starts `walker`; throws std::system_error if no thread can start.
   explicit WalkAhead(Walker walker);

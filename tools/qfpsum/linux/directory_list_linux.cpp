@@ -19,7 +19,8 @@ std::error_code SystemError(int code) { return {code, std::system_category()}; }
 }  // namespace
 
 std::error_code ListDirectory(std::intptr_t folder,
-                              std::vector<DirectoryEntry>& entries) {
+                              std::vector<DirectoryEntry>& entries,
+                              bool follow_links) {
   const int fd = static_cast<int>(folder);
   // The entries come in blocks; the folder's own descriptor is read, so
   // that nothing but the walk's chain holds it.
@@ -44,16 +45,21 @@ std::error_code ListDirectory(std::intptr_t folder,
                : S_ISLNK(st.st_mode) ? DT_LNK
                                      : DT_UNKNOWN;
       }
-      if (type == DT_LNK) {
-        // A link to a directory is not followed; a broken one is a file
-        // that cannot be read.
-        if (::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
-        type = DT_REG;
+      const bool is_link = type == DT_LNK;
+      if (is_link) {
+        // A link to a directory is not followed, unless asked; a broken
+        // one is a file that cannot be read.
+        const bool to_directory =
+            ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        if (to_directory && !follow_links) continue;
+        type = to_directory ? DT_DIR : DT_REG;
       }
       if (type != DT_REG && type != DT_DIR) continue;
       // d_ino is not the number of what a mount point leads to: none is
-      // given.
-      entries.push_back({name, type == DT_DIR, 0});
+      // given to match; a file's is its own, a link's is not its target's.
+      entries.push_back({name, type == DT_DIR, 0,
+                         is_link || type == DT_DIR ? 0 : entry->d_ino,
+                         is_link && type == DT_DIR});
     }
   }
 }

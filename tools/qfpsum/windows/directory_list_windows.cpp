@@ -19,25 +19,27 @@ std::error_code SystemError(DWORD code) {
 }
 
 void Add(const FILE_ID_BOTH_DIR_INFO& data,
-         std::vector<DirectoryEntry>& entries) {
+         std::vector<DirectoryEntry>& entries, bool follow_links) {
   const std::wstring_view name(data.FileName,
                                data.FileNameLength / sizeof(wchar_t));
   if (name == L"." || name == L"..") return;
   const bool is_directory =
       (data.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  // A link or junction to a directory is not followed.
-  if (is_directory &&
-      (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return;
-  }
-  entries.push_back({std::wstring(name), is_directory,
-                     static_cast<std::uint64_t>(data.FileId.QuadPart)});
+  // A link or junction to a directory is not followed, unless asked.
+  const bool is_link =
+      is_directory && (data.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (is_link && !follow_links) return;
+  entries.push_back(
+      {std::wstring(name), is_directory,
+       is_link ? 0 : static_cast<std::uint64_t>(data.FileId.QuadPart), 0,
+       is_link});
 }
 
 }  // namespace
 
 std::error_code ListDirectory(std::intptr_t folder,
-                              std::vector<DirectoryEntry>& entries) {
+                              std::vector<DirectoryEntry>& entries,
+                              bool follow_links) {
   HANDLE handle = reinterpret_cast<HANDLE>(folder);
   // Entries are aligned to 8 bytes in the buffer.
   alignas(8) static thread_local std::byte buffer[64 * 1024];
@@ -53,7 +55,7 @@ std::error_code ListDirectory(std::intptr_t folder,
     for (std::size_t at = 0;;) {
       const auto& data =
           *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
-      Add(data, entries);
+      Add(data, entries, follow_links);
       if (data.NextEntryOffset == 0) break;
       at += data.NextEntryOffset;
     }

@@ -1,0 +1,189 @@
+// End to end on Windows: qfpsum.exe's wildcard operands, its audit of a
+// tree, --exclude with Windows separators, its own output never listed,
+// and no progress line where standard error is no console.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "spawn_windows.h"
+
+namespace quickfp {
+namespace {
+
+using testing_support::RunCommandLine;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::StdoutTo;
+
+// The system's text for `code`, as qfpsum gives it.
+std::string SystemText(DWORD code) {
+  return std::error_code(static_cast<int>(code), std::system_category())
+      .message();
+}
+
+class FeaturesWindowsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
+    dir_ = std::wstring(temp) + L"qfpsum-features-" +
+           std::to_wstring(::GetCurrentProcessId()) + L"-" +
+           std::to_wstring(::GetTickCount64());
+    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
+    made_.push_back(dir_);
+  }
+  void TearDown() override {
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
+      if (!::DeleteFileW(made->c_str())) ::RemoveDirectoryW(made->c_str());
+    }
+  }
+
+  std::wstring Path(const std::wstring& name) { return dir_ + L"\\" + name; }
+
+  void Dir(const std::wstring& name) {
+    ASSERT_TRUE(::CreateDirectoryW(Path(name).c_str(), nullptr));
+    made_.push_back(Path(name));
+  }
+
+  // Writes `bytes` to `name`; the files of a test differ in size.
+  void File(const std::wstring& name, const std::string& bytes) {
+    HANDLE file = ::CreateFileW(Path(name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                nullptr);
+    ::CloseHandle(file);
+    if (made_.back() != Path(name)) made_.push_back(Path(name));
+  }
+
+  // A tree d of files whose sizes all differ.
+  void Tree() {
+    Dir(L"d");
+    Dir(L"d\\sub");
+    File(L"d\\b.txt", std::string(22, 'b'));
+    File(L"d\\a.txt", std::string(11, 'a'));
+    File(L"d\\c.log", std::string(33, 'c'));
+    File(L"d\\caf\u00E9.txt", std::string(44, 'e'));
+    File(L"d\\sub\\x.txt", std::string(55, 'x'));
+  }
+
+  // Runs qfpsum.exe in the test's folder with the raw arguments `args`.
+  RunResult Qfpsum(const std::wstring& args, RunOptions options = {}) {
+    options.program = L"qfpsum.exe";
+    options.working_directory = dir_;
+    return RunCommandLine(L"qfpsum " + args, options);
+  }
+
+  // The names of a run's lines, one a line.
+  static std::string Names(const std::string& lines) {
+    std::string names;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+      const std::size_t end = lines.find('\n', at);
+      const std::size_t gap = lines.find("  ", at);
+      names += lines.substr(gap + 2, end - gap - 2) + "\n";
+      at = end + 1;
+    }
+    return names;
+  }
+
+  std::wstring dir_;
+  std::vector<std::wstring> made_;
+};
+
+TEST_F(FeaturesWindowsTest, ExpandsWildcardOperandsInTheWalksOrder) {
+  Tree();
+  struct Case {
+    const wchar_t* args;
+    std::string names;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {L"d\\*.txt", "d\\a.txt\nd\\b.txt\nd\\caf\xC3\xA9.txt\n", "", 0},
+      {L"\"d\\*.txt\"", "d\\a.txt\nd\\b.txt\nd\\caf\xC3\xA9.txt\n", "", 0},
+      {L"d/?.*", "d/a.txt\nd/b.txt\nd/c.log\n", "", 0},
+      {L"d\\c.log d\\*.txt d\\c.log",
+       "d\\c.log\nd\\a.txt\nd\\b.txt\nd\\caf\xC3\xA9.txt\nd\\c.log\n", "", 0},
+      // A folder a pattern matches is walked with -r.
+      {L"-r d\\s*", "d\\sub\\x.txt\n", "", 0},
+      {L"d\\*.none d\\a.txt", "d\\a.txt\n",
+       "qfpsum: d\\*.none: " + SystemText(ERROR_FILE_NOT_FOUND) + "\n", 1},
+      {L"absent\\*", "",
+       "qfpsum: absent\\*: " + SystemText(ERROR_PATH_NOT_FOUND) + "\n", 1},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Qfpsum(c.args);
+    EXPECT_EQ(Names(result.out), c.names) << testing::PrintToString(c.args);
+    EXPECT_EQ(result.err, c.err) << testing::PrintToString(c.args);
+    EXPECT_EQ(result.status, c.status) << testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(FeaturesWindowsTest, AuditsATreeAgainstItsSavedList) {
+  Tree();
+  File(L"list", Qfpsum(L"-r d").out);
+  const RunResult same = Qfpsum(L"-r --audit=list d");
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.status, 0) << same.err;
+  ASSERT_TRUE(
+      ::MoveFileW(Path(L"d\\a.txt").c_str(), Path(L"d\\z.txt").c_str()));
+  made_.push_back(Path(L"d\\z.txt"));
+  File(L"d\\b.txt", "now other bytes");
+  ASSERT_TRUE(::DeleteFileW(Path(L"d\\c.log").c_str()));
+  File(L"d\\n\u00E9w", "new");
+  const RunResult audit = Qfpsum(L"-r --audit=list -j 3 d");
+  EXPECT_EQ(audit.out,
+            "changed  d\\b.txt\nnew  d\\n\xC3\xA9w\nmoved  d\\z.txt\n"
+            "from  d\\a.txt\nmissing  d\\c.log\n");
+  EXPECT_EQ(audit.err,
+            "qfpsum: list: 5 files, 2 unchanged, 1 changed, 1 new, 1 moved, "
+            "1 missing\n");
+  EXPECT_EQ(audit.status, 1);
+  const RunResult no_list = Qfpsum(L"-r --audit=absent d");
+  EXPECT_EQ(no_list.out, "");
+  EXPECT_EQ(no_list.status, 2);
+}
+
+TEST_F(FeaturesWindowsTest, ExcludesWithEitherSeparator) {
+  Tree();
+  struct Case {
+    const wchar_t* args;
+    std::string names;
+  };
+  const Case cases[] = {
+      {L"-r --exclude=*.txt d", "d\\c.log\n"},
+      {L"-r --exclude=sub\\*.txt --exclude=c* d", "d\\a.txt\nd\\b.txt\n"},
+      {L"-r --exclude=sub/ --exclude=?.txt d",
+       "d\\c.log\nd\\caf\xC3\xA9.txt\n"},
+      {L"-r --exclude=caf\u00E9.* --exclude=sub d",
+       "d\\a.txt\nd\\b.txt\nd\\c.log\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = Qfpsum(c.args);
+    EXPECT_EQ(Names(result.out), c.names) << testing::PrintToString(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+  }
+}
+
+TEST_F(FeaturesWindowsTest, NeverListsItsOwnOutputNorShowsProgressOnAPipe) {
+  Tree();
+  RunOptions to_file;
+  to_file.stdout_to = StdoutTo::kFile;
+  to_file.stdout_file = Path(L"d\\sums.qfp");
+  made_.push_back(to_file.stdout_file);
+  const RunResult walk = Qfpsum(L"-r --progress d", to_file);
+  EXPECT_EQ(
+      Names(walk.out),
+      "d\\a.txt\nd\\b.txt\nd\\c.log\nd\\caf\xC3\xA9.txt\nd\\sub\\x.txt\n");
+  EXPECT_EQ(walk.err, "");
+  EXPECT_EQ(walk.status, 0);
+  EXPECT_NE(Qfpsum(L"-r d").out.find("d\\sums.qfp"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quickfp

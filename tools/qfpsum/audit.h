@@ -1,0 +1,165 @@
+// An audit: the files of a run compared with a saved list, which is held
+// compactly in memory.
+#ifndef QUICKFP_AUDIT_H_
+#define QUICKFP_AUDIT_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quickfp {
+
+/// A saved list's entries: their names in one arena of blocks (each name
+/// after its length), and a hashed index of them. An entry costs at most
+/// kBytesPerEntry bytes beyond its name and the 1 to 3 bytes of its length.
+class SavedList {
+ public:
+  /// The most an entry costs beyond its name and its length's bytes: 24 for
+  /// its fields, 1 for its state, and at most 22 in the index (8-byte slots,
+  /// kept between 3/8 and 3/4 full).
+  static constexpr std::size_t kBytesPerEntry = 47;
+
+  /// Adds an entry for `name`, whose list line gave `fingerprint` (3 to 18
+  /// digits) and `size`; false, and nothing added, when `name` is listed
+  /// already (the first line for a name counts).
+  bool Add(std::string_view name, std::string_view fingerprint,
+           std::int64_t size);
+
+  /// The number of entries.
+  std::size_t size() const { return entries_.size(); }
+
+  /// The entry for `name`, or kNone.
+  std::uint32_t Find(std::string_view name) const;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  /// The name of the entry `index`.
+  std::string_view Name(std::uint32_t index) const;
+
+  /// The fingerprint and size of entry `index`, packed as PackFingerprint.
+  std::uint64_t Fingerprint(std::uint32_t index) const {
+    return entries_[index].fingerprint;
+  }
+  std::int64_t Size(std::uint32_t index) const { return entries_[index].size; }
+
+  /// The fingerprint text of 3 to 18 digits as one number: the digits' value
+  /// and, in the top 4 bits, their count less 3, so that leading zeros stay.
+  static std::uint64_t PackFingerprint(std::string_view digits);
+
+ private:
+  struct Entry {
+    std::uint64_t fingerprint;  // packed
+    std::int64_t size;
+    std::uint32_t block;   // into blocks_
+    std::uint32_t offset;  // of the name's length, in its block
+  };
+  static_assert(sizeof(Entry) == 24);
+
+  void Grow();
+  std::uint64_t& Slot(std::string_view name, std::uint32_t tag);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_used_ = 0;
+  std::size_t block_size_ = 0;  // of the last block
+  std::vector<Entry> entries_;
+  // Each the entry's index + 1 (0 when free) and, in the high half, the
+  // hash of its name, which places it and settles most probes without a
+  // look at the name.
+  std::vector<std::uint64_t> slots_;
+};
+
+/// How a name of the run, or of the list, differs.
+enum class AuditChange {
+  kChanged,  ///< listed, with another fingerprint or size
+  kNew,      ///< not listed
+  kMoved,    ///< not listed, and has the fingerprint and size of a listed
+             ///< name the run did not meet
+  kMissing,  ///< listed, and not met by the run
+};
+
+/// One difference; `old_name` is the listed name of a move.
+struct AuditLine {
+  AuditChange change;
+  std::string_view name;
+  std::string_view old_name;
+};
+
+/// What an audit counted.
+struct AuditCounts {
+  std::size_t unchanged = 0;
+  std::size_t changed = 0;
+  std::size_t added = 0;
+  std::size_t moved = 0;
+  std::size_t missing = 0;
+
+  /// True when anything differs.
+  bool Differs() const { return changed + added + moved + missing != 0; }
+};
+
+/// Compares the files a run fingerprints, in its order, with a saved list.
+/// A name not listed may be a move, which only the end of the run settles:
+/// from the first such name on, differences are held back until Finish.
+class Audit {
+ public:
+  using Sink = std::function<void(const AuditLine&)>;
+
+  /// An audit against `list` that gives its differences to `sink`.
+  Audit(SavedList list, Sink sink);
+
+  /// Compares the file `name` of the run, with its fingerprint and size.
+  void Take(std::string_view name, std::string_view fingerprint,
+            std::int64_t size);
+
+  /// Ends the run: the differences held back in the run's order, a name not
+  /// listed becoming the move of the first listed name (in the list's order)
+  /// with its fingerprint and size that the run did not meet; then the names
+  /// missing, in the list's order.
+  void Finish();
+
+  /// The tallies so far.
+  const AuditCounts& counts() const { return counts_; }
+
+ private:
+  enum State : std::uint8_t { kUnmet, kMet, kClaimed };
+  struct Held {
+    AuditChange change;  // kChanged or kNew
+    std::size_t name_offset;
+    std::size_t name_size;
+    std::uint64_t fingerprint;
+    std::int64_t size;
+  };
+
+  SavedList list_;
+  Sink sink_;
+  std::vector<State> states_;
+  std::vector<Held> held_;
+  std::string held_names_;
+  AuditCounts counts_;
+};
+
+/// Appends the line of `line` to `out`: its word (`changed`, `new`,
+/// `moved`, `missing`), two spaces, the name as AppendName writes it with
+/// `escape`, and `end`; a move is followed by a second line, `from`, two
+/// spaces and the listed name.
+void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
+                     char end = '\n');
+
+/// The summary of an audit of `files` against `list` (its name as shown):
+/// "LIST: N files, N unchanged, N changed, N new, N moved, N missing".
+std::string AuditSummary(std::string_view list, const AuditCounts& counts);
+
+class RecordReader;
+
+/// Reads a saved list from `lines`, as a check reads it (CR LF line ends
+/// unless `zero`, for lines that end in NUL; empty lines and those that
+/// start with '#' passed over), into `list`; counts in `improper` the lines
+/// of another form and those cut short. False when a read failed (with the
+/// OS's code in `error`).
+bool ReadSavedList(RecordReader& lines, bool escape, bool zero, SavedList& list,
+                   std::size_t& improper, int& error);
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_AUDIT_H_

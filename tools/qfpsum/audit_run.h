@@ -1,0 +1,76 @@
+// An audit whose saved list is read on a thread of its own while the run's
+// first files are fingerprinted.
+#ifndef QUICKFP_AUDIT_RUN_H_
+#define QUICKFP_AUDIT_RUN_H_
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audit.h"
+#include "list_input.h"
+
+namespace quickfp {
+
+/// Reads a saved list on a thread of its own and audits the run's files
+/// against it; the files the run gives before the list is whole wait, in
+/// their order. Take and Finish are called on one thread only.
+class AuditRun {
+ public:
+  /// Starts reading `stream` (lines as a check reads them, of at most
+  /// `line_limit` bytes, names escaped with `escape`, ended by NUL with
+  /// `zero`); the differences go to `sink`, on the caller's thread. Throws
+  /// std::system_error if no thread can start.
+  AuditRun(ListInput stream, std::size_t line_limit, bool escape, bool zero,
+           Audit::Sink sink);
+  /// Waits for the list's thread.
+  ~AuditRun();
+  AuditRun(const AuditRun&) = delete;
+  AuditRun& operator=(const AuditRun&) = delete;
+
+  /// Compares the file `name` of the run, as Audit::Take does.
+  void Take(std::string_view name, std::string_view fingerprint,
+            std::int64_t size);
+
+  /// Ends the audit as Audit::Finish does; false when the list could not
+  /// be read, with the OS's code in `error` (then nothing was given to the
+  /// sink). Rethrows what stopped the list's thread.
+  bool Finish(int& error);
+
+  /// The lines of the list of another form, once Finish has returned.
+  std::size_t improper() const { return improper_; }
+  /// The tallies, once Finish has returned.
+  const AuditCounts& counts() const;
+
+ private:
+  struct Waiting {
+    std::size_t name_size;
+    std::int64_t size;
+    std::string fingerprint;
+  };
+
+  void Read(std::size_t line_limit, bool escape, bool zero);
+  // Takes the list once it is whole, and the files that waited for it;
+  // false while it is not.
+  bool Ready(bool wait);
+
+  ListInput stream_;
+  Audit::Sink sink_;
+  SavedList list_;              // the thread's until `read_` is set
+  std::size_t improper_ = 0;    // likewise
+  int error_ = 0;               // likewise
+  std::exception_ptr failure_;  // likewise
+  std::atomic<bool> read_{false};
+  std::optional<Audit> audit_;  // once the list is taken
+  bool failed_ = false;         // the list could not be read
+  std::vector<Waiting> waiting_;
+  std::string waiting_names_;
+  AuditCounts none_;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_AUDIT_RUN_H_
