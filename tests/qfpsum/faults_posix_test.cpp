@@ -201,7 +201,9 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
     EXPECT_TRUE(result.out.empty() || result.out.ends_with('\n'));
   }
   EXPECT_GE(failed, 10);  // the faults did reach the run
-  EXPECT_GE(lines_kept, 1);
+  // With many jobs, whether a line is done before memory runs out is the
+  // threads' affair; with one, some run always has lines to keep.
+  if (jobs == "1") EXPECT_GE(lines_kept, 1);
   EXPECT_GE(normal_runs, 1) << "runs still fail at allocation " << bound;
 }
 
@@ -216,14 +218,8 @@ TEST_P(QfpsumMemoryTest, MemoryRunningOutAtAnyAllocationEndsWithTheMessage) {
   }
 }
 
-// Many jobs wait for the batch to carry a worker's failure to the caller, and
-// for the walk's thread to carry its own: until then such a run aborts.
-INSTANTIATE_TEST_SUITE_P(Jobs, QfpsumMemoryTest, testing::Values("1"),
+INSTANTIATE_TEST_SUITE_P(Jobs, QfpsumMemoryTest, testing::Values("1", "4"),
                          [](const auto& info) {
-                           return std::string("j") + info.param;
-                         });
-INSTANTIATE_TEST_SUITE_P(DISABLED_ManyJobs, QfpsumMemoryTest,
-                         testing::Values("4"), [](const auto& info) {
                            return std::string("j") + info.param;
                          });
 
@@ -517,9 +513,8 @@ TEST_F(QfpsumThreadTest, AThreadThatCannotStartEndsTheRunWithItsReason) {
   }
 }
 
-// A run whose first worker starts and the second or third does not waits
-// for the batch to stop the workers that started: until then it hangs.
-TEST_F(QfpsumThreadTest, DISABLED_AWorkerThatCannotStartAfterOthersDid) {
+// The first worker starts, and the second or the third does not.
+TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
   for (const int processes : {2, 3}) ExpectNoThread(processes, "");
 }
 
