@@ -47,7 +47,8 @@ class FileReaderTest : public testing::Test {
   template <typename Between>
   ReadOutcome Read(const std::filesystem::path& path, const Between& between) {
     std::optional<ReadOutcome> outcome;
-    const FileRequest request{path.native()};
+    FileRequest request;
+    request.path = path.native();
     reader_->Start(request, 7);
     between();
     while (reader_->Busy()) {
