@@ -159,8 +159,9 @@ void ExpectEveryAllocationFailingEndsWithTheMessage(
     int from;
     RunResult result;
   };
-  // A slow wrapper such as valgrind runs only the first allocations.
-  const int bound = testing_support::Runs(kAllocationBound, 60);
+  // A slow wrapper such as valgrind runs only the first allocations, past
+  // the 70 or so a run makes.
+  const int bound = testing_support::Runs(kAllocationBound, 100);
   std::vector<Outcome> outcomes(static_cast<std::size_t>(bound));
   std::atomic<int> next{1};
   std::vector<std::thread> threads;
