@@ -197,6 +197,23 @@ TEST_F(QfpsumWindowsTest, ReadsUtf8NamesFromANulSeparatedList) {
   EXPECT_EQ(result.status, 0);
 }
 
+// cmd's `dir /b > list` and Windows editors end each line in CR LF; with -0
+// a CR before the NUL stays, and no Windows name holds one.
+TEST_F(QfpsumWindowsTest, ReadsAListWhoseLinesEndInCrLf) {
+  const std::wstring a = File(L"a b", "summer");
+  const std::wstring b = File(L"\u00E9t\u00E9", std::string(30, 'A'));
+  const std::string names = Utf8(a) + "\r\n" + Utf8(b) + "\r\n";
+  const RunResult listed =
+      Qfpsum(L"--files-from=" + Quoted(File(L"crlf", names)));
+  EXPECT_EQ(listed.out, Line(a, a) + Line(b, b));
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.status, 0);
+  const RunResult nul = Qfpsum(L"-0 --files-from=" +
+                               Quoted(File(L"crnul", Utf8(a) + "\r" + '\0')));
+  EXPECT_EQ(nul.out, "");
+  EXPECT_EQ(nul.status, 1);
+}
+
 TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
   const std::wstring x1 = File(L"x1", "x1's bytes");
   // One unit longer than the longest path Windows takes.
@@ -208,7 +225,7 @@ TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
   EXPECT_EQ(listed.out, Line(L"x1"));
   EXPECT_EQ(listed.err, "qfpsum: " + with_nul +
                             ": Name holds a NUL byte\nqfpsum: " + too_long +
-                            "\r: " + SystemText(ERROR_FILENAME_EXCED_RANGE) +
+                            ": " + SystemText(ERROR_FILENAME_EXCED_RANGE) +
                             "\n");
   EXPECT_EQ(listed.status, 1);
   const std::wstring sums =

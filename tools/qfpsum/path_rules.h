@@ -30,6 +30,11 @@ std::string NameFault(NativeStringView name, bool cut);
 /// has that name.
 bool IsMissingFile(int error);
 
+/// Drops from `line`, a name read from a list of lines, the CR a Windows
+/// text line ends in, on Windows, where no name holds a CR; elsewhere a CR
+/// is the name's own and stays.
+void DropTextLineEnd(std::string& line);
+
 }  // namespace quickfp
 
 #endif  // QUICKFP_PATH_RULES_H_

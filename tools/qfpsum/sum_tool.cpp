@@ -391,6 +391,9 @@ class ListNames {
     resumed_ = false;
     int error = 0;
     while (reader_.Next(record_, error)) {
+      if (!run_.options.null_separated && !reader_.Cut()) {
+        DropTextLineEnd(record_);
+      }
       if (record_.empty()) continue;
       AssignTextOfBytes(name, record_);
       if (const std::string fault = NameFault(name, reader_.Cut());

@@ -15,4 +15,6 @@ std::string PathTooLongText() { return SystemErrorText(ENAMETOOLONG); }
 
 bool IsMissingFile(int error) { return error == ENOENT; }
 
+void DropTextLineEnd(std::string& /*line*/) {}
+
 }  // namespace quickfp

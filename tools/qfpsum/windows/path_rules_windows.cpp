@@ -20,4 +20,10 @@ bool IsMissingFile(int error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Lists made by cmd (dir /b > list) and by most Windows editors end their
+// lines in CR LF.
+void DropTextLineEnd(std::string& line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
 }  // namespace quickfp
