@@ -1,12 +1,15 @@
 # What `cmake --install` and the packages install: the tools and their manual
 # pages (component tool); the library, its public headers, its CMake package
-# and pkg-config file (component development).
+# and pkg-config file (component development); the C interface's shared
+# library (component library) and the Python module (component python).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The packages' names, which name the folders of their documentation too.
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quickfp)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libquickfp1)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quickfp)
 
 # The libdir as an install script sees it, under DESTDIR.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -29,6 +32,27 @@ install(CODE "
       \"${installed_libdir}/$<TARGET_FILE_NAME:quickfp_library>\"
       COMMAND_ERROR_IS_FATAL ANY)
   endif()" COMPONENT development)
+# The C interface: quickfp.dll, its import library and quickfp.h beside the
+# tools in the .zip; libquickfp.so.1 (component library) and its link for
+# the linker (development) on Linux.
+if(WIN32)
+  install(TARGETS quickfp_c_api RUNTIME DESTINATION . COMPONENT tool
+          ARCHIVE DESTINATION . COMPONENT tool)
+  install(FILES include/quickfp/quickfp.h DESTINATION . COMPONENT tool)
+else()
+  install(TARGETS quickfp_c_api EXPORT quickfpTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+          NAMELINK_COMPONENT development
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
+# The Python package quickfp, where Debian's python3 finds it.
+if(TARGET quickfp_python)
+  set(python_dir lib/python3/dist-packages/quickfp)
+  install(TARGETS quickfp_python LIBRARY DESTINATION ${python_dir} COMPONENT python)
+  install(FILES python/quickfp/__init__.py python/quickfp/__init__.pyi
+                python/quickfp/dask.py python/quickfp/py.typed
+          DESTINATION ${python_dir} COMPONENT python)
+endif()
 install(DIRECTORY include/quickfp
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quickfp)
@@ -118,8 +142,12 @@ if(WIN32 AND QUICKFP_TOOLS)
   install(FILES ${manuals} DESTINATION . COMPONENT tool)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT tool)
 elseif(NOT WIN32)
-  set(components development)
-  set(packages ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME})
+  set(components development library)
+  set(packages ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME} ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME})
+  if(TARGET quickfp_python)
+    list(APPEND components python)
+    list(APPEND packages ${CPACK_DEBIAN_PYTHON_PACKAGE_NAME})
+  endif()
   if(QUICKFP_TOOLS)
     install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
             COMPONENT tool)
@@ -179,6 +207,18 @@ elseif(NOT WIN32)
         " [usr/${CMAKE_INSTALL_BINDIR}/${tool}]\n")
     endif()
   endforeach()
+  # The shared library's ldconfig trigger, and an override for CPack's own
+  # maintainer scripts, which call ldconfig as well.
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library/triggers "activate-noawait ldconfig\n")
+  file(CONFIGURE OUTPUT library/lintian-overrides CONTENT
+"# CPack writes a postinst and a postrm that run ldconfig for a shared library;
+# the package's ldconfig trigger does it as well.
+${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}: maintscript-calls-ldconfig [postinst]
+${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}: maintscript-calls-ldconfig [postrm]
+")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/library/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} COMPONENT library)
   if(static_tools)
     file(CONFIGURE OUTPUT lintian-overrides CONTENT "${overrides}" @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides

@@ -22,6 +22,8 @@ packages=build/packages
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 tool_deb=quickfp_${version}_amd64.deb
 dev_deb=quickfp-dev_${version}_amd64.deb
+lib_deb=libquickfp1_${version}_amd64.deb
+python_deb=python3-quickfp_${version}_amd64.deb
 zip=quickfp-${version}-win64.zip
 
 # Every file a package must hold, and no other.
@@ -34,7 +36,8 @@ expect_files() {  # LISTING_COMMAND... -- EXPECTED...
     fail "unexpected contents: ${listing[*]}"
 }
 debian_docs() { echo "./usr/share/doc/$1/copyright" "./usr/share/doc/$1/changelog.gz"; }
-deb_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $NF}'; }
+# A link by its own name, not its target's.
+deb_files() { dpkg-deb -c "$1" | awk '$1 ~ /^l/ {print $(NF-2); next} $1 !~ /^d/ {print $NF}'; }
 tool_files=() zip_tool_files=()
 for tool in "${tools[@]}"; do
   tool_files+=("./usr/bin/$tool" "./usr/share/man/man1/$tool.1.gz")
@@ -53,11 +56,22 @@ expect_files deb_files "$packages/$dev_deb" -- "${headers[@]}" \
   "$lib/cmake/quickfp/quickfpConfig.cmake" "$lib/cmake/quickfp/Finduring.cmake" \
   "$lib/cmake/quickfp/quickfpConfigVersion.cmake" \
   "$lib/cmake/quickfp/quickfpTargets.cmake" \
-  "$lib/cmake/quickfp/quickfpTargets-relwithdebinfo.cmake" \
+  "$lib/cmake/quickfp/quickfpTargets-relwithdebinfo.cmake" "$lib/libquickfp.so" \
   $(debian_docs quickfp-dev)
+# shellcheck disable=SC2046
+expect_files deb_files "$packages/$lib_deb" -- "$lib/libquickfp.so.1" "$lib/libquickfp.so.$version" \
+  $(debian_docs libquickfp1) ./usr/share/lintian/overrides/libquickfp1
+python_dir=./usr/lib/python3/dist-packages/quickfp
+extension=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+# shellcheck disable=SC2046
+expect_files deb_files "$packages/$python_deb" -- "$python_dir/_quickfp$extension" \
+  "$python_dir/__init__.py" "$python_dir/__init__.pyi" "$python_dir/dask.py" "$python_dir/py.typed" \
+  $(debian_docs python3-quickfp)
 zip_files() { unzip -Z1 "$1" | grep -v '/$'; }
 expect_files zip_files "$packages/$zip" -- "${zip_tool_files[@]}" \
-  "quickfp-${version}-win64/LICENSE.txt" "quickfp-${version}-win64/README.txt"
+  "quickfp-${version}-win64/LICENSE.txt" "quickfp-${version}-win64/README.txt" \
+  "quickfp-${version}-win64/quickfp.dll" "quickfp-${version}-win64/libquickfp.dll.a" \
+  "quickfp-${version}-win64/quickfp.h"
 # Its text files are Windows text: every line ends in CR LF.
 for text in README.txt "${tools[@]/%/.txt}"; do
   if unzip -p "$packages/$zip" "quickfp-${version}-win64/$text" | grep -q -e $'[^\r]$' -e '^$'; then
@@ -67,13 +81,14 @@ done
 
 # SHA256SUMS lists every package, and their sums hold.
 # shellcheck disable=SC2016
-expect_files awk '{print $2}' "$packages/SHA256SUMS" -- "$tool_deb" "$dev_deb" "$zip"
+expect_files awk '{print $2}' "$packages/SHA256SUMS" -- "$tool_deb" "$dev_deb" "$lib_deb" \
+  "$python_deb" "$zip"
 (cd "$packages" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold"
 
 # lintian finds no error and no warning (the tool package's override names
 # the one false positive, and why).
 lintian=$(lintian --tag-display-limit 0 --fail-on error,warning "$packages/$tool_deb" \
-  "$packages/$dev_deb" 2>&1) || { echo "$lintian" >&2; fail "lintian finds errors or warnings"; }
+  "$packages/$dev_deb" "$packages/$lib_deb" "$packages/$python_deb" 2>&1) || { echo "$lintian" >&2; fail "lintian finds errors or warnings"; }
 
 # The manual pages render without a warning.
 for tool in "${tools[@]}"; do
@@ -87,7 +102,9 @@ done
 # .zip is unpacked beside them.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-for deb in "$tool_deb" "$dev_deb"; do dpkg-deb -x "$packages/$deb" "$stage"; done
+for deb in "$tool_deb" "$dev_deb" "$lib_deb" "$python_deb"; do
+  dpkg-deb -x "$packages/$deb" "$stage"
+done
 unzip -q "$packages/$zip" -d "$stage/windows"
 
 # The static library without debug information, as Debian ships one.
@@ -160,6 +177,17 @@ expect_files tar_files "$stage"/sub/quickfp_example-*.tar.gz -- bin/fingerprint
 [ "$(cmake -N -LA "$stage/sub" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')" = lib ] ||
   fail "quickfp as a subproject changes its parent's libdir"
 
+# The C interface's test against the installed header and shared library,
+# and the installed Python module.
+mkdir -p "$stage/c_api"
+gcc -std=c99 tests/c_api/c_api_test.c tests/c_api/c_api_posix_test.c -I"$stage/usr/include" \
+  -L"$stage/usr/lib/$multiarch" -lquickfp -Wl,-rpath,"$stage/usr/lib/$multiarch" -o "$stage/c_api_test"
+"$stage/c_api_test" "$stage/c_api" >/dev/null || fail "the C interface's test fails on the package"
+py_fingerprint() {
+  PYTHONPATH="$stage/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+    'import sys, quickfp; f, s = quickfp.fingerprint(sys.argv[1]); sys.stdout.write(f"{f}\r\n{s}\r\n")' "$1"
+}
+
 for file in "${samples[@]}"; do
   output=$("$stage/usr/bin/quickfp" -md5 "$file" | od -An -c)
   [ "$output" = "$(build/release/quickfp -md5 "$file" | od -An -c)" ] ||
@@ -170,5 +198,7 @@ for file in "${samples[@]}"; do
     fail "the pkg-config example differs for $file"
   [ "$output" = "$("$stage/sub/fingerprint" "$file" | od -An -c)" ] ||
     fail "the subproject example differs for $file"
+  [ "$output" = "$(py_fingerprint "$file" | od -An -c)" ] ||
+    fail "the Python module differs for $file"
 done
 echo "package-check: packages, lintian, hardening, checksums, manual pages and example consumers are right"

@@ -45,7 +45,8 @@ build "$second" 077 env -u SOURCE_DATE_EPOCH faketime -f +400d
 
 cd "$first/build/packages"
 mapfile -t files < <(ls -1 ./*.deb ./*.zip SHA256SUMS)
-[ ${#files[@]} -eq 4 ] || { echo "reproducible: packages missing: ${files[*]}" >&2; exit 1; }
+# The four .debs, the .zip and SHA256SUMS.
+[ ${#files[@]} -eq 6 ] || { echo "reproducible: packages missing: ${files[*]}" >&2; exit 1; }
 differ=0
 for file in "${files[@]}"; do
   if ! cmp -s "$file" "$second/build/packages/$file"; then

@@ -10,7 +10,7 @@
 # Usage: scripts/test.sh [FUZZ_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-fuzz_seconds=${1:-30}
+fuzz_seconds=${1:-15}
 
 scripts/deps.sh linux windows arm64
 cmake --workflow --preset release

@@ -1,0 +1,146 @@
+// quickfp._quickfp: the fingerprint for Python, one file or many in threads,
+// and qfpsum's own listing and lines for quickfp.dask.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <quickfp/batch.h>
+#include <quickfp/version.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "directory_list.h"
+#include "file_iterator.h"
+#include "folder.h"
+#include "folder_chain.h"
+#include "name_bytes.h"
+#include "python_paths.h"
+#include "sum_line.h"
+
+namespace quickfp::python {
+
+namespace {
+
+py::tuple Fingerprint(py::handle path) {
+  PathText text;
+  AssignPathText(text, path);
+  FileResult result;
+  {
+    const py::gil_scoped_release release;  // the OS may take its time
+    result = TryFileFingerprint(text);
+  }
+  if (result.status != FileStatus::kOk) {
+    const py::object error = FailureOf(result, path);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())),
+                    error.ptr());
+    throw py::error_already_set();
+  }
+  return py::make_tuple(py::str(result.fingerprint), result.size);
+}
+
+// The entries of the folder `names` below the walk's root `root`, each folder
+// opened in the one before it as qfpsum's walk opens them (never through a
+// link; the last one checked against `number`, the number its parent's
+// listing gave it, where that is not 0), in the order the walk takes them:
+// (name, is_directory, number) each; and the OSError that stopped or cut the
+// listing, or None.
+py::tuple ListInWalkOrder(const py::bytes& root,
+                          const std::vector<std::string>& names,
+                          std::uint64_t number, const py::bytes& shown) {
+  std::vector<DirectoryEntry> entries;
+  std::error_code error;
+  {
+    const py::gil_scoped_release release;
+    FolderChain folders(names.size() + 1);
+    int code = 0;
+    FolderRef folder = folders.OpenRoot(std::string(root), code);
+    for (std::size_t i = 0; folder && i < names.size(); ++i) {
+      folder = folders.OpenChild(folder, names[i],
+                                 i + 1 == names.size() ? number : 0, code);
+    }
+    const std::intptr_t handle =
+        folder ? folders.Open(folder, code) : FolderChain::kNoHandle;
+    error = handle == FolderChain::kNoHandle
+                ? std::error_code(code, std::system_category())
+                : ListDirectory(handle, entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) {
+                return NameBefore(a.name, b.name);
+              });
+  }
+  py::list listed(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    listed[i] =
+        py::make_tuple(py::bytes(entries[i].name),
+                       py::bool_(entries[i].is_directory), entries[i].number);
+  }
+  py::object failure = py::none();
+  if (error) {
+    failure = py::reinterpret_borrow<py::object>(PyExc_OSError)(
+        error.value(), error.message(), shown);
+  }
+  return py::make_tuple(listed, failure);
+}
+
+// qfpsum's line for a file: FINGERPRINT SIZE  NAME, the name escaped as
+// qfpsum escapes it.
+py::bytes SumLine(const std::string& fingerprint, std::int64_t size,
+                  const py::bytes& name) {
+  std::string line;
+  AppendSumLine(line, fingerprint, size, std::string(name), NamesNeedEscapes());
+  return py::bytes(line);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_quickfp, module) {
+  module.doc() = "The quickfp fingerprint, of one file or of many in threads.";
+  module.attr("__version__") = QUICKFP_VERSION_STRING;
+  AddValueTypes(module);
+  module.def("fingerprint", &Fingerprint, py::arg("path"),
+             "fingerprint(path) -> (fingerprint, size)\n\n"
+             "The fingerprint of the file at `path` (str, bytes or "
+             "os.PathLike) as quickfp -md5 prints it, and its size. Raises "
+             "OSError, with errno and filename, for a file that cannot be "
+             "opened or read, ShortFileError for one that held less than "
+             "its size.");
+  py::class_<FileIterator>(module, "FileIterator",
+                           "The results of fingerprint_files, in order.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &FileIterator::Next)
+      .def("close", &FileIterator::Close,
+           "Stops the work and its threads; the iterator ends.")
+      .def("__enter__", [](py::object self) { return self; })
+      .def("__exit__", [](FileIterator& self, const py::args&) {
+        self.Close();
+        return false;
+      });
+  module.def(
+      "fingerprint_files",
+      [](const py::iterable& paths, unsigned jobs) {
+        return std::make_unique<FileIterator>(py::iter(paths), jobs);
+      },
+      py::arg("paths"), py::arg("jobs") = 0,
+      "fingerprint_files(paths, jobs=0) -> iterator of FileResult\n\n"
+      "The results for the files of `paths` (an iterable of str, bytes or "
+      "os.PathLike, read as the results are taken), in their order, from "
+      "`jobs` threads (0: one a CPU) that work while Python does other "
+      "things. A file that fails is a result whose error is its OSError. "
+      "What the iterable raises is raised after the results of the paths "
+      "before it. close() (or the end of a with block) stops the threads.");
+  module.def("_list_in_walk_order", &ListInWalkOrder, py::arg("root"),
+             py::arg("names"), py::arg("number"), py::arg("shown"));
+  module.def("_sum_line", &SumLine, py::arg("fingerprint"), py::arg("size"),
+             py::arg("name"));
+  module.def(
+      "_is_directory",
+      [](const py::bytes& path) {
+        return IsDirectory(std::string(path).c_str());
+      },
+      py::arg("path"));
+  module.def("available_cpus", &AvailableCpus,
+             "The number of CPUs the process may run on.");
+}
+
+}  // namespace quickfp::python

@@ -1,0 +1,130 @@
+// Python's paths as the OS's bytes, and quickfp's values for Python.
+#include "python_paths.h"
+
+#include <structseq.h>
+
+#include <cstring>
+
+namespace quickfp::python {
+
+namespace {
+
+PyTypeObject* result_type = nullptr;   // quickfp.FileResult
+PyObject* short_file_error = nullptr;  // quickfp.ShortFileError
+
+PyStructSequence_Field result_fields[] = {
+    {"path", "the path as the iterable gave it"},
+    {"fingerprint",
+     "the fingerprint as quickfp -md5 prints it; None on failure"},
+    {"size", "the file's size in bytes; None on failure"},
+    {"error", "None, or the OSError that os.stat would raise for it"},
+    {nullptr, nullptr}};
+
+PyStructSequence_Desc result_desc = {
+    "quickfp.FileResult",
+    "What became of one file of fingerprint_files: (path, fingerprint, size, "
+    "error), a failure as its OSError in error.",
+    result_fields, 4};
+
+// Raises ValueError as os.fspath's callers do for a NUL in a path.
+[[noreturn]] void EmbeddedNul() {
+  PyErr_SetString(PyExc_ValueError, "embedded null byte");
+  throw py::error_already_set();
+}
+
+}  // namespace
+
+void AssignPathText(PathText& text, py::handle path) {
+  // A str of ASCII is its own bytes in any file system encoding Python uses
+  // on POSIX; the rest goes through os.fsencode's encoding.
+  if (PyUnicode_Check(path.ptr()) && PyUnicode_IS_ASCII(path.ptr())) {
+    const auto* data =
+        reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(path.ptr()));
+    const auto length =
+        static_cast<std::size_t>(PyUnicode_GET_LENGTH(path.ptr()));
+    if (std::memchr(data, 0, length) != nullptr) {
+      EmbeddedNul();
+    }
+    text.assign(data, length);
+    return;
+  }
+  py::object fspath =
+      py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
+  if (!fspath) throw py::error_already_set();
+  py::object bytes = fspath;
+  if (PyUnicode_Check(fspath.ptr())) {
+    bytes = py::reinterpret_steal<py::object>(
+        PyUnicode_EncodeFSDefault(fspath.ptr()));
+    if (!bytes) throw py::error_already_set();
+  }
+  char* data = nullptr;
+  Py_ssize_t length = 0;
+  if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &length) != 0) {
+    throw py::error_already_set();
+  }
+  const auto size = static_cast<std::size_t>(length);
+  if (std::memchr(data, 0, size) != nullptr) {
+    EmbeddedNul();
+  }
+  text.assign(data, size);
+}
+
+py::object FailureOf(const FileResult& result, py::handle filename) {
+  const std::string text = FailureText(result);
+  py::object code = py::none();
+  PyObject* type = PyExc_OSError;  // OSError(errno, ...) picks its subclass
+  if (result.status == FileStatus::kShortFile) {
+    type = short_file_error;
+  } else {
+    code = py::int_(result.error);
+  }
+  return py::reinterpret_borrow<py::object>(type)(code, py::str(text),
+                                                  filename);
+}
+
+py::object ResultValue(py::handle path, const FileResult& result) {
+  py::object value =
+      py::reinterpret_steal<py::object>(PyStructSequence_New(result_type));
+  if (!value) throw py::error_already_set();
+  PyObject* fingerprint = Py_None;
+  PyObject* size = Py_None;
+  PyObject* error = Py_None;
+  if (result.status == FileStatus::kOk) {
+    fingerprint = PyUnicode_FromStringAndSize(
+        result.fingerprint.data(),
+        static_cast<Py_ssize_t>(result.fingerprint.size()));
+    if (fingerprint == nullptr) throw py::error_already_set();
+    size = PyLong_FromLongLong(result.size);
+    if (size == nullptr) {
+      Py_DECREF(fingerprint);
+      throw py::error_already_set();
+    }
+    Py_INCREF(Py_None);
+  } else {
+    error = FailureOf(result, path).release().ptr();
+    Py_INCREF(Py_None);
+    Py_INCREF(Py_None);
+  }
+  PyStructSequence_SET_ITEM(value.ptr(), 0, path.inc_ref().ptr());
+  PyStructSequence_SET_ITEM(value.ptr(), 1, fingerprint);
+  PyStructSequence_SET_ITEM(value.ptr(), 2, size);
+  PyStructSequence_SET_ITEM(value.ptr(), 3, error);
+  return value;
+}
+
+void AddValueTypes(py::module_& module) {
+  result_type = PyStructSequence_NewType(&result_desc);
+  if (result_type == nullptr) throw py::error_already_set();
+  module.add_object("FileResult",
+                    py::reinterpret_borrow<py::object>(
+                        reinterpret_cast<PyObject*>(result_type)));
+  short_file_error = PyErr_NewExceptionWithDoc(
+      "quickfp.ShortFileError",
+      "A file held fewer bytes than its size promised (errno is None).",
+      PyExc_OSError, nullptr);
+  if (short_file_error == nullptr) throw py::error_already_set();
+  module.add_object("ShortFileError",
+                    py::reinterpret_borrow<py::object>(short_file_error));
+}
+
+}  // namespace quickfp::python

@@ -1,0 +1,155 @@
+"""quickfp.dask.fingerprint_tree on a LocalCluster of worker processes: the
+bytes of qfpsum -r on an odd tree however it is split, a worker killed
+mid-run, and (as a user who cannot read everything) an unreadable folder."""
+import logging
+import os
+import shutil
+import signal
+import subprocess
+import sys
+
+import pytest
+
+distributed = pytest.importorskip("distributed")
+import quickfp  # noqa: E402
+from quickfp.dask import fingerprint_tree  # noqa: E402
+
+from odd_tree import make_odd_tree, unlock  # noqa: E402
+
+WORKERS = 3
+
+
+@pytest.fixture(scope="module")
+def client():
+    cluster = distributed.LocalCluster(
+        n_workers=WORKERS, threads_per_worker=2, processes=True,
+        dashboard_address=None, silence_logs=logging.CRITICAL)
+    with distributed.Client(cluster) as client:
+        yield client
+    cluster.close()
+
+
+@pytest.fixture
+def tree(tmp_path):
+    root = make_odd_tree(tmp_path / "tree")
+    yield root
+    unlock(root)
+
+
+def qfpsum(tool, root):
+    return subprocess.run([tool, "-r", root], capture_output=True, timeout=60)
+
+
+def assert_same(got, expected):
+    assert got.lines == expected.stdout
+    # qfpsum reports a folder it cannot read as its walk reaches it, ahead of
+    # the files before it; fingerprint_tree reports each in walk order.
+    assert sorted(got.errors.splitlines()) == sorted(expected.stderr.splitlines())
+    assert got.failed == (expected.returncode == 1)
+
+
+@pytest.mark.parametrize("task_files", [1, 13, 100000])
+def test_the_bytes_of_qfpsum_however_split(client, qfpsum_tool, tree, task_files):
+    got = fingerprint_tree(tree, client, task_files=task_files, jobs=2)
+    assert_same(got, qfpsum(qfpsum_tool, tree))
+    assert got.lines.count(b"\n") > 600
+
+
+@pytest.mark.parametrize("root", [
+    lambda tree: os.fsdecode(tree),
+    lambda tree: tree + b"/",
+    lambda tree: os.path.join(tree, b"sub"),
+    lambda tree: os.path.join(tree, b"a b.txt"),
+    lambda tree: os.path.join(tree, b"missing"),
+])
+def test_every_kind_of_root(client, qfpsum_tool, tree, root):
+    name = root(tree)
+    assert_same(fingerprint_tree(name, client, task_files=50),
+                qfpsum(qfpsum_tool, name))
+
+
+def test_written_as_it_comes(client, qfpsum_tool, tree, tmp_path):
+    with open(tmp_path / "out", "wb") as out, open(tmp_path / "err", "wb") as err:
+        got = fingerprint_tree(tree, client, out, err, task_files=20)
+    assert (got.lines, got.errors) == (b"", b"")
+    expected = qfpsum(qfpsum_tool, tree)
+    assert (tmp_path / "out").read_bytes() == expected.stdout
+    assert sorted((tmp_path / "err").read_bytes().splitlines()) == sorted(
+        expected.stderr.splitlines())
+
+
+class KillingWriter:
+    """An output that kills the worker with the most tasks at its first
+    line, while the rest of the tree is in flight."""
+
+    def __init__(self, client):
+        self.client = client
+        self.chunks = []
+        self.victim_tasks = None
+
+    def write(self, data):
+        self.chunks.append(data)
+        if self.victim_tasks is None:
+            pids = self.client.run(os.getpid)
+            held = self.client.has_what()
+            busy = self.client.processing()
+            tasks = {a: len(held.get(a, ())) + len(busy.get(a, ())) for a in pids}
+            victim = max(tasks, key=tasks.get)
+            self.victim_tasks = tasks[victim]
+            os.kill(pids[victim], signal.SIGKILL)
+
+
+def test_a_worker_killed_mid_run(client, qfpsum_tool, tmp_path):
+    root = make_odd_tree(tmp_path / "big", bulk=4000)
+    try:
+        writer = KillingWriter(client)
+        got = fingerprint_tree(root, client, writer, task_files=25, jobs=1)
+        assert writer.victim_tasks > 0
+        got = got._replace(lines=b"".join(writer.chunks))
+        assert_same(got, qfpsum(qfpsum_tool, root))
+    finally:
+        unlock(root)
+        client.wait_for_workers(WORKERS, timeout=60)
+
+
+def test_an_unreadable_folder(qfpsum_tool):
+    here = os.path.dirname(os.path.abspath(__file__))
+    package = os.path.dirname(os.path.dirname(os.path.abspath(quickfp.__file__)))
+    command = [sys.executable, os.path.join(here, "unreadable_tree.py"),
+               os.path.abspath(qfpsum_tool)]
+    if os.geteuid() == 0:
+        # Root reads every folder: the check runs as nobody.
+        if shutil.which("setpriv") is None:
+            pytest.skip("root reads every folder, and no setpriv runs as another user")
+        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                   *command]
+    run = subprocess.run(command, capture_output=True, timeout=90, cwd="/",
+                         env=dict(os.environ, HOME="/tmp",
+                                  PYTHONPATH=os.pathsep.join([package, here])))
+    assert run.returncode == 0, (run.stdout + run.stderr).decode(errors="replace")
+    assert b"Permission denied" in run.stdout
+
+
+def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(tmp_path):
+    # A task lists the root and leaves "sub" to another; "sub" is then a
+    # link to a folder outside the tree. The later task must not list it.
+    from quickfp import dask as walk
+    root = os.fsencode(tmp_path / "tree")
+    os.makedirs(os.path.join(root, b"sub"))
+    with open(os.path.join(root, b"a"), "wb") as f:
+        f.write(b"taken by the first task, alone")
+    with open(os.path.join(root, b"sub", b"inside"), "wb") as f:
+        f.write(b"in the tree")
+    outside = os.fsencode(tmp_path / "outside")
+    os.makedirs(outside)
+    with open(os.path.join(outside, b"secret"), "wb") as f:
+        f.write(b"not in the tree")
+    parts = walk._walk_part(root, [("dir", (), 0)], 1, 1)
+    rest = [item for kind, *run in parts[1:] for item in run[0]]
+    assert [item[:2] for item in rest] == [("dir", (b"sub",))]
+    os.rename(os.path.join(root, b"sub"), os.fsencode(tmp_path / "old-sub"))
+    os.symlink(outside, os.path.join(root, b"sub"))
+    later = walk._walk_part(root, rest, 100, 1)
+    assert b"secret" not in later[0][1]
+    assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
+    assert later[0][3]
