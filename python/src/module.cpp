@@ -48,7 +48,8 @@ py::tuple Fingerprint(py::handle path) {
 py::tuple ListInWalkOrder(const py::bytes& root,
                           const std::vector<std::string>& names,
                           std::uint64_t number, const py::bytes& shown) {
-  std::vector<DirectoryEntry> entries;
+  DirectoryEntries entries;
+  std::vector<std::size_t> order;
   std::error_code error;
   {
     const py::gil_scoped_release release;
@@ -64,16 +65,18 @@ py::tuple ListInWalkOrder(const py::bytes& root,
     error = handle == FolderChain::kNoHandle
                 ? std::error_code(code, std::system_category())
                 : ListDirectory(handle, entries);
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) {
-                return NameBefore(a.name, b.name);
-              });
+    order.resize(entries.Size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return NameBefore(entries.Name(a), entries.Name(b));
+    });
   }
-  py::list listed(entries.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    listed[i] =
-        py::make_tuple(py::bytes(entries[i].name),
-                       py::bool_(entries[i].is_directory), entries[i].number);
+  py::list listed(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t entry = order[i];
+    listed[i] = py::make_tuple(py::bytes(std::string(entries.Name(entry))),
+                               py::bool_(entries.IsDirectory(entry)),
+                               entries.Number(entry));
   }
   py::object failure = py::none();
   if (error) {
