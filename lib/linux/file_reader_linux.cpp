@@ -66,7 +66,14 @@ class UringReader final : public FileReader {
     Entry& entry = entries_[index];
     entry.tag = tag;
     entry.read = WindowRead{};
-    if (OpenEntry(entry, request) || ReadCached(entry, index)) {
+    bool opened_done = false;
+    try {
+      opened_done = OpenEntry(entry, request);
+    } catch (...) {
+      free_.push_back(index);  // else Busy() for ever: memory ran out
+      throw;
+    }
+    if (opened_done || ReadCached(entry, index)) {
       done_.push_back(index);
     } else {
       QueueRead(index);

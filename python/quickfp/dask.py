@@ -19,7 +19,11 @@ never through a link, and checked to be the one its parent listed), the order
 of its entries (byte order of names, links to folders not followed, FIFOs,
 sockets and devices passed over) and the form of each line are qfpsum's own
 code, in quickfp's extension; the walk that strings the listings together
-depth first is the one below. Files are opened by their whole names.
+depth first is the one below. Each file is opened as qfpsum's walk opens it:
+in the folder that listed it, reached from the root one name at a time and
+checked by its device and number to be that very folder, so that a folder
+swapped for a link between its listing and its files' reads leads nowhere
+outside the tree, in whichever task the files are read.
 """
 import os
 from collections import deque
@@ -31,8 +35,11 @@ __all__ = ["TreeSum", "fingerprint_tree"]
 
 # A piece of work, a tuple: ("dir", NAMES, NUMBER) walks the folder NAMES
 # (its names below the root, one a level; NUMBER the file number its
-# parent's listing gave it, 0 for none); ("files", PREFIX, NAMES)
-# fingerprints PREFIX + each of NAMES.
+# parent's listing gave it, 0 for none); ("files", NAMES, IDS, FILES)
+# fingerprints each of FILES in the folder NAMES, which its listing saw as
+# IDS (the (device, number) of each folder from the root down to it);
+# ("path", NAME) fingerprints the file NAME by its name (a root that is no
+# folder).
 Item = tuple
 
 # How many tasks the rest of a task's walk is split into.
@@ -62,24 +69,26 @@ def _shown(root: bytes, names: Tuple[bytes, ...]) -> bytes:
     return _prefix(root) + b"/".join(names) if names else root
 
 
-def _remainder(stack: List[list], budget: int) -> List[Item]:
-    """The work left in a walk's stack of [names, prefix, entries, next]
-    levels, deepest first, which is walk order: files in runs of at most
-    `budget`."""
+def _remainder(stack: List[list], folders: List[tuple],
+               budget: int) -> List[Item]:
+    """The work left in a walk's stack of [names, prefix, entries, next,
+    folder] levels (`folder` an index in `folders`), deepest first, which is
+    walk order: files in runs of at most `budget`."""
     items: List[Item] = []
-    for below, prefix, entries, start in reversed(stack):
+    for below, _, entries, start, folder in reversed(stack):
+        ids = folders[folder][1]
         names: List[bytes] = []
         for name, is_directory, number in entries[start:]:
             if is_directory or len(names) == budget:
                 if names:
-                    items.append(("files", prefix, names))
+                    items.append(("files", below, ids, names))
                     names = []
             if is_directory:
                 items.append(("dir", below + (name,), number))
             else:
                 names.append(name)
         if names:
-            items.append(("files", prefix, names))
+            items.append(("files", below, ids, names))
     return items
 
 
@@ -100,14 +109,24 @@ def _walk_part(root: bytes, items: List[Item], task_files: int, jobs: int) -> li
     `task_files` entries are seen. Returns its parts in walk order: ("text",
     LINES, ERRORS, FAILED) for what it did, then ("more", ITEMS) for each run
     of the work left."""
-    found: List[Tuple[bytes, Optional[bytes]]] = []  # (file, None) or (name, warning)
+    # (name, None) for a file, (name, warning) for a folder that failed.
+    found: List[Tuple[bytes, Optional[bytes]]] = []
+    # The files to fingerprint, (folder, name, where its name in its folder
+    # starts), folder an index in `folders` ((names, ids) each) or -1.
+    files: List[Tuple[int, bytes, int]] = []
+    folders: List[tuple] = []
+
+    def take(folder: int, prefix: bytes, name: bytes) -> None:
+        found.append((prefix + name, None))
+        files.append((folder, prefix + name, len(prefix)))
+
     seen = 0
     pending = deque(items)
     stack: List[list] = []
     while (pending or stack) and seen < task_files:
         if stack:
             level = stack[-1]
-            below, prefix, entries, start = level
+            below, prefix, entries, start, folder = level
             if start == len(entries):
                 stack.pop()
                 continue
@@ -115,39 +134,47 @@ def _walk_part(root: bytes, items: List[Item], task_files: int, jobs: int) -> li
             name, is_directory, number = entries[start]
             seen += 1
             if not is_directory:
-                found.append((prefix + name, None))
+                take(folder, prefix, name)
                 continue
             below = below + (name,)
         else:
             item = pending.popleft()
+            if item[0] == "path":
+                take(-1, b"", item[1])
+                seen += 1
+                continue
             if item[0] == "files":
-                _, prefix, names = item
-                found.extend((prefix + name, None) for name in names)
+                _, below, ids, names = item
+                folders.append((list(below), ids))
+                prefix = _prefix(_shown(root, below))
+                for name in names:
+                    take(len(folders) - 1, prefix, name)
                 seen += len(names)
                 continue
             _, below, number = item
         shown = _shown(root, below)
-        entries, error = _quickfp._list_in_walk_order(root, list(below), number, shown)
+        entries, error, ids = _quickfp._list_in_walk_order(
+            root, list(below), number, shown)
         if error is not None:
             found.append((shown, _warning(shown, error.strerror)))
         if entries:
-            stack.append([below, _prefix(shown), entries, 0])
+            folders.append((list(below), ids))
+            stack.append([below, _prefix(shown), entries, 0, len(folders) - 1])
     lines, errors, failed = [], [], False
-    results = _quickfp.fingerprint_files(
-        (name for name, warning in found if warning is None), jobs=jobs)
+    results = iter(_quickfp._fingerprint_listed(root, folders, files, jobs))
     for name, warning in found:
         if warning is not None:
             errors.append(warning)
             failed = True
             continue
-        result = next(results)
-        if result.error is None:
-            lines.append(_quickfp._sum_line(result.fingerprint, result.size, name))
+        fingerprint, size, error = next(results)
+        if error is None:
+            lines.append(_quickfp._sum_line(fingerprint, size, name))
         else:
-            errors.append(_warning(name, result.error.strerror))
+            errors.append(_warning(name, error.strerror))
             failed = True
     parts: list = [("text", b"".join(lines), b"".join(errors), failed)]
-    rest = _remainder(stack, task_files) + list(pending)
+    rest = _remainder(stack, folders, task_files) + list(pending)
     parts.extend(("more", run) for run in _split(rest, _FAN_OUT) if run)
     return parts
 
@@ -185,7 +212,7 @@ def fingerprint_tree(root: Union[str, bytes, "os.PathLike[str]"], client,
 
     if not _quickfp._is_directory(root):
         # A file is its own line, as qfpsum -r gives it.
-        parts = _walk_part(root, [("files", b"", [root])], task_files, jobs)
+        parts = _walk_part(root, [("path", root)], task_files, jobs)
         write(parts[0][1], parts[0][2])
         return TreeSum(b"".join(lines), b"".join(errors), parts[0][3])
 

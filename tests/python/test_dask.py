@@ -153,3 +153,76 @@ def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(tmp_path):
     assert b"secret" not in later[0][1]
     assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
     assert later[0][3]
+
+
+def _swap_folder(tmp_path, root, swap):
+    """Moves root/sub away and puts a link to "outside" (or "outside"
+    itself) in its place."""
+    os.rename(os.path.join(root, b"sub"), os.fsencode(tmp_path / "old-sub"))
+    outside = os.fsencode(tmp_path / "outside")
+    if swap == "link":
+        os.symlink(outside, os.path.join(root, b"sub"))
+    else:
+        os.rename(outside, os.path.join(root, b"sub"))
+
+
+@pytest.fixture
+def swappable(tmp_path):
+    """A tree of "a" and "sub/inside", and beside it a folder "outside" with
+    a file "inside" of its own; its root, and that file's fingerprint."""
+    root = os.fsencode(tmp_path / "tree")
+    os.makedirs(os.path.join(root, b"sub"))
+    with open(os.path.join(root, b"a"), "wb") as f:
+        f.write(b"taken by the first task")
+    with open(os.path.join(root, b"sub", b"inside"), "wb") as f:
+        f.write(b"in the tree")
+    outside = os.fsencode(tmp_path / "outside")
+    os.makedirs(outside)
+    with open(os.path.join(outside, b"inside"), "wb") as f:
+        f.write(b"not in the tree, and longer")
+    return root, quickfp.fingerprint(os.path.join(outside, b"inside"))
+
+
+def assert_not_read_from_outside(text, root, secret):
+    lines, errors, failed = text[1:]
+    assert b"%s %d  " % (secret[0].encode(), secret[1]) not in lines
+    assert b"/sub/inside\n" not in lines
+    assert errors.startswith(b"qfpsum: " + root + b"/sub/inside: ")
+    assert failed
+
+
+@pytest.mark.parametrize("swap", ["link", "another folder"])
+def test_a_folder_swapped_after_its_listing_in_the_same_task(
+        tmp_path, swappable, monkeypatch, swap):
+    # The task lists "sub", then, before its files are opened, "sub" is
+    # swapped: they must not be read from the folder now in its place.
+    from quickfp import dask as walk
+    root, secret = swappable
+    fingerprint_listed = walk._quickfp._fingerprint_listed
+
+    def swapped_first(*args):
+        _swap_folder(tmp_path, root, swap)
+        return fingerprint_listed(*args)
+
+    monkeypatch.setattr(walk._quickfp, "_fingerprint_listed", swapped_first)
+    parts = walk._walk_part(root, [("dir", (), 0)], 100, 1)
+    assert parts[0][1].endswith(b"  " + root + b"/a\n")
+    assert_not_read_from_outside(parts[0], root, secret)
+
+
+@pytest.mark.parametrize("swap", ["link", "another folder"])
+def test_a_folder_swapped_after_its_listing_in_a_later_task(
+        tmp_path, swappable, swap):
+    # A task lists "sub" and leaves its files to another; "sub" is swapped
+    # before that one runs.
+    from quickfp import dask as walk
+    root, secret = swappable
+    parts = walk._walk_part(root, [("dir", (), 0)], 2, 1)
+    assert parts[0][1].endswith(b"  " + root + b"/a\n")
+    rest = [item for kind, *run in parts[1:] for item in run[0]]
+    assert [(item[0], item[1], item[3]) for item in rest] == [
+        ("files", (b"sub",), [b"inside"])]
+    _swap_folder(tmp_path, root, swap)
+    later = walk._walk_part(root, rest, 100, 1)
+    assert later[0][1] == b""
+    assert_not_read_from_outside(later[0], root, secret)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_cases.h"
 #include "folder_test.h"
 #include "spawn_posix.h"
 
@@ -23,7 +24,6 @@ using testing_support::RunResult;
 using testing_support::StdoutTo;
 
 constexpr uid_t kNobody = 65534;
-constexpr char kTry[] = "Try 'qfpsum --help' for more information.\n";
 
 RunResult Qfpsum(const std::vector<std::string>& args,
                  RunOptions options = {}) {
@@ -278,29 +278,97 @@ TEST_F(QfpsumTest, KeepsItsReadsInFlightWithinTheLimitOfOpenFiles) {
 }
 
 TEST_F(QfpsumTest, RefusesACommandLineItDoesNotTake) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--frobnicate"}, "qfpsum: unrecognized option '--frobnicate'\n"},
-      {{"-y", "a"}, "qfpsum: invalid option -- 'y'\n"},
-      {{"-j", "none"}, "qfpsum: invalid number of jobs: 'none'\n"},
-      {{"--status", "a"},
-       "qfpsum: the --status option is meaningful only when verifying "
-       "fingerprints\n"},
-      {{"--files-from=l", "a"},
-       "qfpsum: file operands cannot be combined with --files-from\n"},
-  };
-  for (const auto& [args, err] : cases) {
-    SCOPED_TRACE(err);
-    const RunResult result = Qfpsum(args);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, err + kTry);
-    EXPECT_EQ(result.status, 2);
+  for (const testing_support::CommandLineCase& c :
+       testing_support::CommandLineCases()) {
+    SCOPED_TRACE(c.args[0]);
+    const RunResult result = Qfpsum(c.args);
+    testing_support::ExpectOutcome(c, result.out, result.err, result.status);
   }
-  const RunResult help = Qfpsum({"--help"});
-  EXPECT_TRUE(help.out.starts_with("Usage: qfpsum [OPTION]... [FILE]...\n"));
-  EXPECT_EQ(help.status, 0);
-  const RunResult version = Qfpsum({"--version"});
-  EXPECT_TRUE(version.out.starts_with("qfpsum (quickfp) "));
-  EXPECT_EQ(version.status, 0);
+}
+
+TEST_F(QfpsumTest, EachFailureAloneGivesStatusOne) {
+  File("a", "aaa");
+  File("tree/a", "aaa");
+  File("tree/locked/hidden", "never listed");
+  fs::permissions(dir_ / "tree/locked", fs::perms::none);
+  fs::create_directories(dir_ / "list-dir");
+  const fs::path saved = File("saved", Qfpsum({Path("a")}).out);
+  const fs::path with_gone = File(
+      "with-gone", Qfpsum({Path("a")}).out + "000 0  " + Path("gone") + "\n");
+  RunOptions as_nobody;
+  if (::geteuid() == 0) {
+    as_nobody.uid = kNobody;
+    as_nobody.program = dir_ / "qfpsum";
+    fs::copy_file(QFPSUM_TOOL, as_nobody.program);
+  }
+  const std::string locked =
+      "qfpsum: " + Path("tree/locked") + ": Permission denied\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-c", with_gone},
+       Path("a") + ": OK\n" + Path("gone") + ": FAILED open or read\n",
+       "qfpsum: " + Path("gone") +
+           ": No such file or directory\nqfpsum: WARNING: 1 listed file "
+           "could not be read\n"},
+      {{"-j", "1", "-r", Path("tree")}, Line("tree/a", Path("tree/a")), locked},
+      {{"-j", "4", "-r", Path("tree")}, Line("tree/a", Path("tree/a")), locked},
+      {{"--files-from=" + Path("list-dir")},
+       "",
+       "qfpsum: " + Path("list-dir") + ": Is a directory\n"},
+      {{"-c", Path("list-dir")},
+       "",
+       "qfpsum: " + Path("list-dir") +
+           ": Is a directory\nqfpsum: " + Path("list-dir") +
+           ": no properly formatted fingerprint lines found\n"},
+      {{"-c", Path("no-list"), saved},
+       Path("a") + ": OK\n",
+       "qfpsum: " + Path("no-list") + ": No such file or directory\n"},
+      {{"--files-from=" + Path("no-list")},
+       "",
+       "qfpsum: " + Path("no-list") + ": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    const RunResult result = Qfpsum(c.args, as_nobody);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST_F(QfpsumTest, WritesItsLinesBeforeEachMessage) {
+  File("a", "aaa");
+  // One stream for both, as 2>&1 makes it.
+  const RunResult result =
+      Shell("\"$QFPSUM\" '" + Path("a") + "' '" + Path("missing") + "' '" +
+            Path("a") + "' 2>&1");
+  EXPECT_EQ(result.out, Line("a", Path("a")) + "qfpsum: " + Path("missing") +
+                            ": No such file or directory\n" +
+                            Line("a", Path("a")));
+  EXPECT_EQ(result.status, 1);
+  // Checking, the warnings come after the lines they count.
+  const fs::path list = File("list", "000 0  " + Path("missing") + "\n");
+  const RunResult checked =
+      Shell("\"$QFPSUM\" -c '" + list.string() + "' 2>&1");
+  EXPECT_EQ(checked.out, "qfpsum: " + Path("missing") +
+                             ": No such file or directory\n" + Path("missing") +
+                             ": FAILED open or read\nqfpsum: WARNING: 1 listed "
+                             "file could not be read\n");
+}
+
+TEST_F(QfpsumTest, AWriteErrorOfItsTextsIsReported) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    RunOptions options;
+    options.stdout_to = StdoutTo::kDevFull;
+    const RunResult result = Qfpsum({option}, options);
+    EXPECT_EQ(result.err, "qfpsum: write error: No space left on device\n");
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 }  // namespace

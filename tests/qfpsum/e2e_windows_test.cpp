@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_cases.h"
 #include "spawn_windows.h"
 
 namespace quickfp {
@@ -16,8 +17,6 @@ using testing_support::RunCommandLine;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
-
-constexpr char kTry[] = "Try 'qfpsum --help' for more information.\n";
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return std::string();
@@ -310,22 +309,24 @@ TEST_F(QfpsumWindowsTest, AWriteErrorEndsTheRunWithStatusOne) {
 }
 
 TEST_F(QfpsumWindowsTest, RefusesACommandLineItDoesNotTake) {
-  const std::pair<std::wstring, std::string> cases[] = {
-      {L"--frobnicate", "qfpsum: unrecognized option '--frobnicate'\n"},
-      {L"-y a", "qfpsum: invalid option -- 'y'\n"},
-      {L"--st -c a",
-       "qfpsum: option '--st' is ambiguous; possibilities: '--status' "
-       "'--strict'\n"},
-      {L"-w a",
-       "qfpsum: the --warn option is meaningful only when verifying "
-       "fingerprints\n"},
-  };
-  for (const auto& [args, err] : cases) {
-    SCOPED_TRACE(err);
-    const RunResult result = Qfpsum(args);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, err + kTry);
-    EXPECT_EQ(result.status, 2);
+  for (const testing_support::CommandLineCase& c :
+       testing_support::CommandLineCases()) {
+    SCOPED_TRACE(c.args[0]);
+    std::wstring line;
+    for (const std::string& arg : c.args) {
+      line += L" " + std::wstring(arg.begin(), arg.end());  // ASCII
+    }
+    const RunResult result = Qfpsum(line.substr(1));
+    testing_support::ExpectOutcome(c, result.out, result.err, result.status);
+  }
+}
+
+TEST_F(QfpsumWindowsTest, AWriteErrorOfItsTextsIsReported) {
+  for (const wchar_t* option : {L"--help", L"--version"}) {
+    const RunResult result = Qfpsum(option, StdoutTo::kFullDisk);
+    EXPECT_EQ(result.err,
+              "qfpsum: write error: " + SystemText(ERROR_DISK_FULL) + "\n");
+    EXPECT_EQ(result.status, 1);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "fault_injection_posix.h"
 #include "reference_fingerprint.h"
 #include "spawn_posix.h"
 #include "tool_test_posix.h"
@@ -27,7 +28,12 @@ namespace quickfp {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::CallTrace;
+using testing_support::Describe;
 using testing_support::ExpectFailure;
+using testing_support::InjectedToolTest;
+using testing_support::Injection;
+using testing_support::Name;
 using testing_support::ReferenceReport;
 using testing_support::RunOptions;
 using testing_support::RunQuickfp;
@@ -35,15 +41,6 @@ using testing_support::RunResult;
 using testing_support::StdoutTo;
 using testing_support::ToolPath;
 using testing_support::ToolTest;
-using testing_support::TracedToolTest;
-
-// What a run wrote and how it ended, for a failure message.
-std::string Describe(const RunResult& result) {
-  return "status " + std::to_string(result.status) + ", signal " +
-         std::to_string(result.signal) + ", out " +
-         testing::PrintToString(result.out) + ", err " +
-         testing::PrintToString(result.err);
-}
 
 TEST_F(ToolTest, MemoryRunningOutAtAnyPointEndsWithAReport) {
   // A path and a fingerprint too long to be held in place: both allocate.
@@ -147,96 +144,6 @@ TEST(RunQuickfpTest, KillsARunPastItsDeadline) {
   EXPECT_EQ(result.status, testing_support::kTimedOut);
 }
 
-// A normal run's system calls, split where the tool's own calls begin: its
-// first act is to ignore SIGPIPE.
-struct CallTrace {
-  std::map<std::string, int> start_up;  // how often each call came before
-  std::vector<std::string> after;       // the calls from there on, in order
-};
-
-CallTrace TraceCalls(const std::vector<std::string>& args, StdoutTo stdout_to,
-                     const fs::path& dir) {
-  RunOptions options;
-  options.program = "strace";
-  options.wrapped = false;
-  options.stdout_to = stdout_to;
-  options.stdout_file = dir / "traced-out";
-  options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under ptrace
-  const fs::path trace = dir / "calls";
-  std::vector<std::string> strace_args = {"-qq", "-o", trace, ToolPath()};
-  strace_args.insert(strace_args.end(), args.begin(), args.end());
-  const RunResult result = RunQuickfp(strace_args, options);
-  EXPECT_EQ(result.status, 0) << Describe(result);
-  CallTrace calls;
-  bool started = false;
-  std::ifstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t paren = line.find('(');
-    if (paren == std::string::npos || line.starts_with("---")) continue;
-    started = started ||
-              line.starts_with("rt_sigaction(SIGPIPE, {sa_handler=SIG_IGN");
-    const std::string name = line.substr(0, paren);
-    if (started) {
-      calls.after.push_back(name);
-    } else {
-      ++calls.start_up[name];
-    }
-  }
-  EXPECT_TRUE(started) << "no SIGPIPE ignored in " << trace;
-  return calls;
-}
-
-// A fault strace injects: the `occurrence`-th call (from 1) of `call` that
-// the tool makes after its start-up gets `fault` ("error=EIO",
-// "retval=3"...) in place of being made.
-struct Injection {
-  std::string call;
-  std::string fault;
-  int occurrence;
-};
-
-// Runs the tool on `args` under strace with `injection`; `calls` is a normal
-// run's trace, which tells how often the start-up makes that call.
-RunResult RunInjected(const Injection& injection, const CallTrace& calls,
-                      const std::vector<std::string>& args,
-                      RunOptions options) {
-  const auto before = calls.start_up.find(injection.call);
-  const int when = injection.occurrence +
-                   (before == calls.start_up.end() ? 0 : before->second);
-  options.program = "strace";
-  options.wrapped = false;
-  options.env = {"ASAN_OPTIONS=detect_leaks=0"};
-  std::vector<std::string> strace_args = {"-qq",
-                                          "-o",
-                                          "/dev/null",
-                                          "-e",
-                                          "trace=" + injection.call,
-                                          "-e",
-                                          "inject=" + injection.call + ":" +
-                                              injection.fault +
-                                              ":when=" + std::to_string(when),
-                                          ToolPath()};
-  strace_args.insert(strace_args.end(), args.begin(), args.end());
-  return RunQuickfp(strace_args, options);
-}
-
-// A test that injects faults into the tool's system calls: not where
-// sanitizers make calls of their own among them.
-class InjectedToolTest : public TracedToolTest {
- protected:
-  void SetUp() override {
-    if (testing_support::kToolInstrumented) {
-      GTEST_SKIP() << "the sanitizers make system calls of their own";
-    }
-    TracedToolTest::SetUp();
-  }
-};
-
-std::string Name(const Injection& injection) {
-  return injection.call + " #" + std::to_string(injection.occurrence) + " " +
-         injection.fault;
-}
-
 TEST_F(InjectedToolTest, InjectedFaultsAreRetriedResumedOrReported) {
   const std::string file = File("a", std::string(30, 'A'));
   const std::vector<std::string> args = {"-md5", file};
@@ -299,15 +206,17 @@ TEST_F(InjectedToolTest, InjectedFaultsAreRetriedResumedOrReported) {
        "EInOutError",
        "File access denied\\."},
   };
-  const CallTrace pipe_calls = TraceCalls(args, StdoutTo::kPipe, dir_);
-  const CallTrace terminal_calls = TraceCalls(args, StdoutTo::kTerminal, dir_);
+  const CallTrace pipe_calls =
+      TraceCalls(ToolPath(), args, StdoutTo::kPipe, dir_);
+  const CallTrace terminal_calls =
+      TraceCalls(ToolPath(), args, StdoutTo::kTerminal, dir_);
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.injection) +
                  (c.stdout_to == StdoutTo::kTerminal ? " on a terminal" : ""));
     RunOptions options;
     options.stdout_to = c.stdout_to;
     const RunResult result = RunInjected(
-        c.injection,
+        ToolPath(), c.injection,
         c.stdout_to == StdoutTo::kTerminal ? terminal_calls : pipe_calls, args,
         options);
     EXPECT_EQ(result.out, c.out);
@@ -355,7 +264,7 @@ TEST_F(InjectedToolTest, EveryCallAfterStartUpFailingEndsInADefinedOutcome) {
   std::map<StdoutTo, CallTrace> traces;
   for (const StdoutTo stdout_to : {StdoutTo::kPipe, StdoutTo::kFile}) {
     const CallTrace& calls = traces[stdout_to] =
-        TraceCalls(args, stdout_to, dir_);
+        TraceCalls(ToolPath(), args, stdout_to, dir_);
     std::map<std::string, int> seen;
     for (const std::string& call : calls.after) {
       const int occurrence = ++seen[call];
@@ -379,8 +288,9 @@ TEST_F(InjectedToolTest, EveryCallAfterStartUpFailingEndsInADefinedOutcome) {
         RunOptions options;
         options.stdout_to = runs[i].stdout_to;
         options.stdout_file = dir_ / ("out-" + std::to_string(i));
-        runs[i].result = RunInjected(
-            runs[i].injection, traces.at(runs[i].stdout_to), args, options);
+        runs[i].result =
+            RunInjected(ToolPath(), runs[i].injection,
+                        traces.at(runs[i].stdout_to), args, options);
       }
     });
   }

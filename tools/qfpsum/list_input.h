@@ -29,6 +29,11 @@ class ListInput {
   /// nothing with the OS's code in `error` when the read failed.
   std::optional<std::size_t> Read(char* buffer, std::size_t count, int& error);
 
+  /// Waits at most `milliseconds` for bytes to read: false when none came
+  /// (a pipe or a terminal whose writer is slow), true when a read would not
+  /// wait or the input cannot tell.
+  bool AwaitBytes(int milliseconds);
+
  private:
   explicit ListInput(std::intptr_t handle) : handle_(handle) {}
   explicit ListInput(FileHandle file)

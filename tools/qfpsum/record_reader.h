@@ -36,6 +36,10 @@ class RecordReader {
   /// True when the record that Next gave last was longer than the limit.
   bool Cut() const { return cut_; }
 
+  /// True when bytes read are still held, or the end was reached: the next
+  /// Next is likelier to need no read.
+  bool Holds() const { return begin_ < end_ || at_end_; }
+
  private:
   ReadBytes read_;
   char separator_;

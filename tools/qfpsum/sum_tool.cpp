@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 #include "audit.h"
 #include "audit_run.h"
@@ -17,6 +19,7 @@
 #include "exclude_patterns.h"
 #include "file_request.h"
 #include "file_window.h"
+#include "host_process.h"
 #include "list_input.h"
 #include "name_bytes.h"
 #include "operand_wildcards.h"
@@ -25,6 +28,7 @@
 #include "progress_meter.h"
 #include "record_reader.h"
 #include "standard_streams.h"
+#include "stop_signals.h"
 #include "sum_line.h"
 #include "sum_options.h"
 #include "system_info.h"
@@ -88,15 +92,67 @@ struct OutputFailure {
   int error;
 };
 
-// The run's progress line, which a message erases first.
+// Standard output through a large buffer, written when it fills, at the end
+// and before anything goes to standard error; on a terminal at the end of
+// each line. Only whole lines are written: a line cut by memory running out
+// while it was made stays behind.
+class SumOutput {
+ public:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+
+  // Allocates nothing, so that it stands before everything that may fail.
+  SumOutput() = default;
+
+  // Readies the buffer; each line is written when done with `each_line`.
+  void Start(bool each_line) {
+    each_line_ = each_line;
+    buffer_.reserve(kFlushAt + 4096);
+  }
+  std::string& Buffer() { return buffer_; }
+  void LineDone() {
+    complete_ = buffer_.size();
+    if (each_line_ || complete_ >= kFlushAt) Flush();
+  }
+  // Writes the whole lines held; throws OutputFailure when that fails.
+  void Flush() {
+    if (complete_ == 0) return;
+    const int error = WriteLines(StandardStream::kOutput,
+                                 std::string_view(buffer_.data(), complete_));
+    buffer_.erase(0, complete_);
+    complete_ = 0;
+    if (error != 0) throw OutputFailure{error};
+  }
+  // The last words of a run that must end now: the whole lines held, then
+  // `line` (a fixed text) to standard error. Allocates nothing.
+  void LastWords(std::string_view line) noexcept {
+    if (complete_ != 0) {
+      WriteLines(StandardStream::kOutput,
+                 std::string_view(buffer_.data(), complete_));
+      complete_ = 0;
+    }
+    WriteLines(StandardStream::kError, line);
+  }
+
+ private:
+  std::string buffer_;
+  std::size_t complete_ = 0;  // the bytes of `buffer_` that are whole lines
+  bool each_line_ = false;
+};
+
+// What a message shows itself after: the run's output, written first, and
+// its progress line, erased first.
+SumOutput* output_shown = nullptr;
 ProgressMeter* progress_shown = nullptr;
 
+// Writes "qfpsum: TEXT" and a newline to standard error, after the lines
+// done.
 void Warn(std::string_view text) {
   if (progress_shown != nullptr) progress_shown->Erase();
+  if (output_shown != nullptr) output_shown->Flush();
   std::string line = "qfpsum: ";
   line.append(text);
   line.push_back('\n');
-  WriteText(StandardStream::kError, line);
+  WriteLines(StandardStream::kError, line);
 }
 
 void WarnName(NativeStringView name, std::string_view reason) {
@@ -116,39 +172,17 @@ void WarnCount(std::size_t count, std::string_view one, std::string_view many,
   Warn(text);
 }
 
-// Standard output through a large buffer, written when it fills and at the
-// end; a write that fails throws OutputFailure.
-class SumOutput {
- public:
-  static constexpr std::size_t kFlushAt = 1 << 16;
-
-  SumOutput() { buffer_.reserve(kFlushAt + 4096); }
-  std::string& Buffer() { return buffer_; }
-  void LineDone() {
-    if (buffer_.size() >= kFlushAt) Flush();
-  }
-  void Flush() {
-    if (buffer_.empty()) return;
-    const int error = WriteText(StandardStream::kOutput, buffer_);
-    buffer_.clear();
-    if (error != 0) throw OutputFailure{error};
-  }
-
- private:
-  std::string buffer_;
-};
-
 struct Run {
-  Run(const SumOptions& asked, unsigned threads)
+  Run(const SumOptions& asked, unsigned threads, SumOutput& output)
       : options(asked),
         jobs(threads),
+        out(output),
         escape(NamesNeedEscapes() && !asked.zero),
         progress(asked.progress) {}
 
   SumOptions options;
   unsigned jobs;  // the threads of a batch, resolved from -j
-  SumOutput out;
-  bool failed = false;
+  SumOutput& out;
   bool escape;             // names are escaped: not with -z, nor on Windows
   std::string name_bytes;  // a line's name, kept so that it is not made anew
   ProgressMeter progress;
@@ -233,6 +267,9 @@ class NameSource {
     return more;
   }
 
+  // Whether a directory of the walks could not be read.
+  [[nodiscard]] bool Failed() const { return failed_; }
+
  private:
   bool NextName(FileRequest& file) {
     for (;;) {
@@ -242,7 +279,7 @@ class NameSource {
         std::error_code failure;
         while (ahead_->Next(file, failure)) {
           if (!failure) return true;
-          Failed(file.path, failure);
+          Unreadable(file.path, failure);
         }
         ahead_.reset();
       }
@@ -259,50 +296,57 @@ class NameSource {
         walk_.emplace(
             path,
             [this](NativeStringView directory, std::error_code error) {
-              Failed(directory, error);
+              Unreadable(directory, error);
             },
             &run_.rules);
       }
     }
   }
 
-  void Failed(NativeStringView directory, std::error_code error) {
-    run_.failed = true;
+  void Unreadable(NativeStringView directory, std::error_code error) {
+    failed_ = true;
     WarnName(directory, error.message());
   }
 
   Names names_;
   Run& run_;
   bool listed_;
+  bool failed_ = false;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };
 
-void PrintResult(Run& run, NativeStringView name, const FileResult& result) {
+// Prints the line of one file, or reports why there is none: false then.
+bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   run.progress.FileDone();
   if (result.status != FileStatus::kOk) {
-    run.failed = true;
     WarnName(name, FailureText(result));
-    return;
+    return false;
   }
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
   if (run.audit) {
     run.audit->Take(run.name_bytes, result.fingerprint, result.size);
-    return;
+    return true;
   }
   AppendSumLine(run.out.Buffer(), result.fingerprint, result.size,
                 run.name_bytes, run.escape, LineEnd(run));
   run.out.LineDone();
+  return true;
 }
 
-void Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
+// Prints the lines of the files `names` gives (from --files-from when
+// `listed`); false when one failed.
+bool Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
   NameSource source(std::move(names), run, listed);
+  bool all_printed = true;
   FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
                       [&](const FileRequest& file, const FileResult& result) {
-                        PrintResult(run, file.path, result);
+                        all_printed =
+                            PrintResult(run, file.path, result) && all_printed;
                       },
                       BatchOptions{run.jobs});
+  return all_printed && !source.Failed();
 }
 
 // The reads of `stream`, as a RecordReader takes them.
@@ -320,71 +364,128 @@ std::string ShownListName(std::string_view bytes, bool cut) {
   return shown;
 }
 
-// Reads names from `stream`, one a record; empty ones are passed over, and
-// one that cannot be a path is a failure of that name.
-NameSource::Names ListNames(Run& run, ListInput& stream,
-                            NativeStringView list) {
-  auto reader = std::make_shared<RecordReader>(
-      ReadsOf(stream), run.options.null_separated ? '\0' : '\n',
-      MaxNameBytes());
-  auto record = std::make_shared<std::string>();
-  return [&run, reader, record, list](NativeString& name) {
+// The names of a list, one a record; empty ones are passed over, and one
+// that cannot be a path is a failure of that name.
+//
+// A list fed slowly (a pipe, a terminal) must not hold back the lines of the
+// names it gave: when it keeps the run waiting longer than kPatience for
+// its next bytes, Next ends the batch (TakePause() true then), so that the
+// files in flight are done and written; the next batch waits for the list as
+// long as it takes. A batch so ends at most once in kPatience of waiting.
+class ListNames {
+ public:
+  static constexpr int kPatience = 50;  // milliseconds
+
+  ListNames(Run& run, ListInput& stream, NativeStringView list)
+      : run_(run),
+        stream_(stream),
+        reader_(ReadsOf(stream), run.options.null_separated ? '\0' : '\n',
+                MaxNameBytes()),
+        list_(list) {}
+
+  bool Next(NativeString& name) {
+    if (!resumed_ && !reader_.Holds() && !stream_.AwaitBytes(kPatience)) {
+      paused_ = true;
+      return false;
+    }
+    resumed_ = false;
     int error = 0;
-    while (reader->Next(*record, error)) {
-      if (record->empty()) continue;
-      AssignTextOfBytes(name, *record);
-      if (const std::string fault = NameFault(name, reader->Cut());
+    while (reader_.Next(record_, error)) {
+      if (record_.empty()) continue;
+      AssignTextOfBytes(name, record_);
+      if (const std::string fault = NameFault(name, reader_.Cut());
           !fault.empty()) {
-        run.failed = true;
-        Warn(ShownListName(*record, reader->Cut()) + ": " + fault);
+        failed_ = true;
+        Warn(ShownListName(record_, reader_.Cut()) + ": " + fault);
         continue;
       }
       return true;
     }
     if (error != 0) {
-      run.failed = true;
-      WarnName(list, SystemErrorText(error));
+      failed_ = true;
+      WarnName(list_, SystemErrorText(error));
     }
     return false;
-  };
-}
+  }
 
-std::optional<ListInput> OpenList(Run& run, NativeStringView name) {
+  // Whether the list could not be read to its end, or held a name that
+  // cannot be a path.
+  [[nodiscard]] bool Failed() const { return failed_; }
+
+  // Whether the last batch ended for a list that kept it waiting; the next
+  // Next then waits for the list.
+  [[nodiscard]] bool TakePause() {
+    resumed_ = paused_;
+    paused_ = false;
+    return resumed_;
+  }
+
+ private:
+  Run& run_;
+  ListInput& stream_;
+  RecordReader reader_;
+  NativeStringView list_;
+  std::string record_;
+  bool failed_ = false;
+  bool paused_ = false;   // the batch ended for a list that kept it waiting
+  bool resumed_ = false;  // the next Next waits for the list
+};
+
+// Opens the list `name` ("-": standard input), or reports why it cannot be.
+std::optional<ListInput> OpenList(NativeStringView name) {
   if (EqualsAscii(name, "-")) return ListInput::StandardInput();
   int error = 0;
   std::optional<ListInput> stream =
       ListInput::Open(NativeString(name).c_str(), error);
-  if (!stream) {
-    run.failed = true;
-    WarnName(name, SystemErrorText(error));
-  }
+  if (!stream) WarnName(name, SystemErrorText(error));
   return stream;
 }
 
-void FingerprintAll(Run& run) {
+// Prints the lines of every file named; false when one failed.
+bool FingerprintAll(Run& run) {
   if (run.options.files_from) {
     const NativeStringView list = *run.options.files_from;
-    std::optional<ListInput> stream = OpenList(run, list);
-    if (stream) Fingerprint(run, ListNames(run, *stream, list), true);
-    return;
+    std::optional<ListInput> stream = OpenList(list);
+    if (!stream) return false;
+    ListNames names(run, *stream, list);
+    bool all_printed = true;
+    do {
+      all_printed =
+          Fingerprint(
+              run, [&names](NativeString& name) { return names.Next(name); },
+              true) &&
+          all_printed;
+      // Every line done goes out while the list keeps the run waiting.
+      run.out.Flush();
+    } while (names.TakePause());
+    return all_printed && !names.Failed();
   }
   std::vector<NativeString> files = run.options.files;
   if (files.empty()) files.push_back(ToNative("-"));
   // Standard input is read in its turn, between batches of the names
   // around it.
+  bool all_printed = true;
   std::size_t index = 0;
   while (index < files.size()) {
     if (EqualsAscii(files[index], "-")) {
-      PrintResult(run, files[index], FingerprintStandardInput());
+      all_printed =
+          PrintResult(run, files[index], FingerprintStandardInput()) &&
+          all_printed;
       ++index;
       continue;
     }
-    Fingerprint(run, [&](NativeString& name) {
-      if (index == files.size() || EqualsAscii(files[index], "-")) return false;
-      name = files[index++];
-      return true;
-    });
+    all_printed = Fingerprint(run,
+                              [&](NativeString& name) {
+                                if (index == files.size() ||
+                                    EqualsAscii(files[index], "-")) {
+                                  return false;
+                                }
+                                name = files[index++];
+                                return true;
+                              }) &&
+                  all_printed;
   }
+  return all_printed;
 }
 
 // A line of a checked list on its way through the batch: a file to check;
@@ -445,15 +546,18 @@ bool CheckFailed(const Run& run, NativeStringView list,
          (options.strict && counts.improper != 0);
 }
 
-void CheckList(Run& run, NativeStringView list) {
-  std::optional<ListInput> stream = OpenList(run, list);
-  if (!stream) return;
+// Checks the files of the list `list`; false when the check failed, or the
+// list could not be opened or read.
+bool CheckList(Run& run, NativeStringView list) {
+  std::optional<ListInput> stream = OpenList(list);
+  if (!stream) return false;
   const SumOptions& options = run.options;
   RecordReader reader(ReadsOf(*stream), options.zero ? '\0' : '\n',
                       MaxCheckLine());
   std::deque<CheckEntry> expected;  // the lines in flight, oldest first
   std::size_t line_number = 0;
   CheckCounts counts;
+  bool read_failed = false;
   const bool quiet = options.quiet || options.status_only;
   const auto say = [&](const CheckEntry& entry, std::string_view verdict) {
     if (options.status_only) return;
@@ -495,7 +599,7 @@ void CheckList(Run& run, NativeStringView list) {
           return true;
         }
         if (error != 0) {
-          run.failed = true;
+          read_failed = true;
           WarnName(list, SystemErrorText(error));
         }
         return false;
@@ -530,7 +634,16 @@ void CheckList(Run& run, NativeStringView list) {
         }
       },
       BatchOptions{run.jobs});
-  if (CheckFailed(run, list, counts)) run.failed = true;
+  return !CheckFailed(run, list, counts) && !read_failed;
+}
+
+// Checks every list named; false when one check failed.
+bool CheckAll(Run& run, const std::vector<NativeString>& lists) {
+  bool all_matched = true;
+  for (const NativeString& list : lists) {
+    all_matched = CheckList(run, list) && all_matched;
+  }
+  return all_matched;
 }
 
 // The records of the lists `lists` ("-" counts none), counted ahead for the
@@ -574,7 +687,7 @@ bool StartFeatures(Run& run) {
     WarnName(name, std::make_error_code(std::errc::is_a_directory).message());
     return false;
   }
-  std::optional<ListInput> stream = OpenList(run, name);
+  std::optional<ListInput> stream = OpenList(name);
   if (!stream) return false;
   if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
   run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
@@ -587,8 +700,8 @@ bool StartFeatures(Run& run) {
 }
 
 // Ends an audit: the lines held back, the names missing, the summary; the
-// status: 2 after trouble, else 1 when anything differs.
-int FinishAudit(Run& run) {
+// status: 2 after trouble (`all_done` false), else 1 when anything differs.
+int FinishAudit(Run& run, bool all_done) {
   const NativeString& list = *run.options.audit;
   int error = 0;
   if (!run.audit->Finish(error)) {
@@ -601,15 +714,15 @@ int FinishAudit(Run& run) {
   Warn(AuditSummary(
       EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list),
       run.audit->counts()));
-  if (run.failed) return 2;
+  if (!all_done) return 2;
   return run.audit->counts().Differs() ? 1 : 0;
 }
 
 // A command line qfpsum does not take: the fault, where to look, status 2.
 int UsageError(std::string_view fault) {
   Warn(fault);
-  WriteText(StandardStream::kError,
-            "Try 'qfpsum --help' for more information.\n");
+  WriteLines(StandardStream::kError,
+             "Try 'qfpsum --help' for more information.\n");
   return 2;
 }
 
@@ -657,55 +770,117 @@ std::string Conflict(const SumOptions& options) {
   return std::string();
 }
 
-}  // namespace
+// The exit statuses: the run's whole outcome is decided here, in UsageError
+// and in FinishAudit, and nowhere else.
+constexpr int kAllDone = 0;
+constexpr int kSomeFailed = 1;
 
-int RunSum(const std::vector<NativeStringView>& args) {
+// Runs qfpsum on its arguments; may throw OutputFailure, std::bad_alloc and
+// std::system_error (a thread that could not start).
+int RunSum(int argc, char** argv, SumOutput& out) {
+  const ProgramArguments arguments(argc, argv);
+  std::vector<NativeStringView> args;
+  for (std::size_t i = 1; i < arguments.Count(); ++i) {
+    args.push_back(arguments.At(i));
+  }
   const ParsedOptions parsed = ParseSumOptions(args);
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
-    const std::string_view text = options.help ? kUsage : kVersion;
-    return WriteText(StandardStream::kOutput, PlatformLines(text)) == 0 ? 0 : 1;
+    out.Buffer() = PlatformLines(options.help ? kUsage : kVersion);
+    out.LineDone();
+    out.Flush();
+    return kAllDone;
   }
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);
   }
+  out.Start(StandardOutputSink().Kind() == OutputKind::kConsole);
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Run run(options, jobs);
+  Run run(options, jobs, out);
+  bool operands_found = true;
   SumOptions expanded = options;
   expanded.files = ExpandOperands(
-      options.files, [&run](NativeStringView operand, std::error_code error) {
-        run.failed = true;
+      options.files,
+      [&operands_found](NativeStringView operand, std::error_code error) {
+        operands_found = false;
         WarnName(operand, error.message());
       });
   if (!options.files.empty() && expanded.files.empty()) {
-    return run.failed ? 1 : 0;
+    return operands_found ? kAllDone : kSomeFailed;
   }
   run.options = std::move(expanded);
   progress_shown = &run.progress;
-  try {
-    if (!StartFeatures(run)) return 2;
-    if (options.check) {
-      std::vector<NativeString> lists = run.options.files;
-      if (lists.empty()) lists.push_back(ToNative("-"));
-      if (run.progress.active()) {
-        run.progress.SetTotal(CountRecords(lists, LineEnd(run)));
-      }
-      for (const NativeString& list : lists) CheckList(run, list);
-    } else {
-      FingerprintAll(run);
+  if (!StartFeatures(run)) return 2;
+  bool all_done = operands_found;
+  if (options.check) {
+    std::vector<NativeString> lists = run.options.files;
+    if (lists.empty()) lists.push_back(ToNative("-"));
+    if (run.progress.active()) {
+      run.progress.SetTotal(CountRecords(lists, LineEnd(run)));
     }
-    run.progress.Finish();
-    run.out.Flush();
-    if (run.audit) return FinishAudit(run);
-  } catch (const OutputFailure& failure) {
-    Warn("write error: " + SystemErrorText(failure.error));
-    return 1;
-  } catch (const std::exception& failure) {
-    Warn(failure.what());  // memory ran out, or a thread could not start
-    return 1;
+    all_done = CheckAll(run, lists) && all_done;
+  } else {
+    all_done = FingerprintAll(run) && all_done;
   }
-  return run.failed ? 1 : 0;
+  run.progress.Finish();
+  out.Flush();
+  if (run.audit) return FinishAudit(run, all_done);
+  return all_done ? kAllDone : kSomeFailed;
+}
+
+// "qfpsum: TEXT: REASON" and a newline, without allocating: for the ends of a
+// run in which memory may have run out.
+void LastWords(SumOutput& out, std::string_view text,
+               std::string_view reason = {}) noexcept {
+  std::array<char, 160> line{};
+  std::size_t length = 0;
+  for (const std::string_view part :
+       {std::string_view("qfpsum: "), text,
+        reason.empty() ? std::string_view() : std::string_view(": "), reason,
+        std::string_view("\n")}) {
+    const std::size_t room = line.size() - 1 - length;  // the newline stays
+    const std::size_t taken = std::min(part.size(), room);
+    std::copy_n(part.data(), taken, line.data() + length);
+    length += taken;
+  }
+  if (line[length - 1] != '\n') line[length++] = '\n';
+  out.LastWords(std::string_view(line.data(), length));
+}
+
+// LastWords with the text `reason()` makes, or without it if memory has run
+// out.
+template <typename Reason>
+void Explain(SumOutput& out, std::string_view text, Reason reason) noexcept {
+  try {
+    const std::string why = reason();
+    LastWords(out, text, why);
+  } catch (...) {
+    LastWords(out, text);
+  }
+}
+
+}  // namespace
+
+int SumMain(int argc, char** argv) noexcept {
+  CatchStopSignals();
+  SumOutput out;
+  output_shown = &out;
+  try {
+    return RunSum(argc, argv, out);
+  } catch (const OutputFailure& failure) {
+    Explain(out, "write error", [&] { return SystemErrorText(failure.error); });
+  } catch (const std::bad_alloc&) {
+    LastWords(out, "memory exhausted");
+  } catch (const std::system_error& failure) {
+    Explain(out, "cannot create thread",
+            [&] { return failure.code().message(); });
+  } catch (const std::exception& failure) {
+    LastWords(out, failure.what());
+  } catch (...) {
+    LastWords(out, "unexpected failure");
+  }
+  return kSomeFailed;
 }
 
 }  // namespace quickfp

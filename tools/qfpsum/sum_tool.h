@@ -2,16 +2,13 @@
 #ifndef QUICKFP_SUM_TOOL_H_
 #define QUICKFP_SUM_TOOL_H_
 
-#include <vector>
-
-#include "native_text.h"
-
 namespace quickfp {
 
-/// Runs qfpsum on `args` (argument 0 excluded) and returns its exit status:
-/// 0 when every name was fingerprinted (or, checking, matched), 1 after a
-/// failure, 2 for a command line it does not take.
-int RunSum(const std::vector<NativeStringView>& args);
+/// Runs qfpsum on main's arguments and returns its exit status: 0 when every
+/// name was fingerprinted (or, checking, matched), 1 after a failure (a
+/// name, a list, standard output, memory or a thread), 2 for a command line
+/// it does not take. Ends by a stop signal's default action when one comes.
+int SumMain(int argc, char** argv) noexcept;
 
 }  // namespace quickfp
 

@@ -1,5 +1,6 @@
 // Bytes read in order on POSIX: open(2) and read(2).
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,16 @@ std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,
   if (got >= 0) return static_cast<std::size_t>(got);
   error = errno;
   return std::nullopt;
+}
+
+bool ListInput::AwaitBytes(int milliseconds) {
+  pollfd ready = {static_cast<int>(handle_), POLLIN, 0};
+  for (;;) {
+    const int count = ::poll(&ready, 1, milliseconds);
+    if (count < 0 && errno == EINTR) continue;
+    // Bytes, the end, a fault the read will meet, or a file always ready.
+    return count != 0;
+  }
 }
 
 }  // namespace quickfp

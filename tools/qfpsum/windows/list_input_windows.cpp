@@ -41,4 +41,21 @@ std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,
   return std::nullopt;
 }
 
+bool ListInput::AwaitBytes(int milliseconds) {
+  // Only a pipe can keep a read waiting and tell whether it would; a file
+  // or a console is taken as ready.
+  if (::GetFileType(Handle(handle_)) != FILE_TYPE_PIPE) return true;
+  constexpr int kStep = 5;  // ms between looks
+  for (int waited = 0;; waited += kStep) {
+    DWORD held = 0;
+    if (!::PeekNamedPipe(Handle(handle_), nullptr, 0, nullptr, &held,
+                         nullptr) ||
+        held != 0) {
+      return true;  // bytes, or the end or a fault that the read will meet
+    }
+    if (waited >= milliseconds) return false;
+    ::Sleep(kStep);
+  }
+}
+
 }  // namespace quickfp

@@ -1,0 +1,34 @@
+// The signals that stop a run (SIGINT, SIGTERM, SIGHUP; Ctrl+C and a closed
+// console on Windows), and the writes they must never cut.
+//
+// Invariant: the bytes on qfpsum's standard output are always the whole lines
+// of the writes made so far, and the last write is either whole, or cut right
+// after a line end. A stop may come on any thread. Its handler only records
+// it, and ends the process at once when no write is under way; during a
+// write it leaves the end to the writer, which stops at the first line end it
+// reaches (not beginning the write at all when nothing of it went out yet),
+// then ends the process by the signal's own default action, so that a shell
+// sees the status the signal gives. After the first stop, each of the
+// signals takes its default action at once: a second one ends a write that
+// waits on a reader who never reads. Signals ignored at the start (nohup)
+// stay ignored.
+#ifndef QUICKFP_STOP_SIGNALS_H_
+#define QUICKFP_STOP_SIGNALS_H_
+
+#include <string_view>
+
+#include "standard_streams.h"
+
+namespace quickfp {
+
+/// Takes the stop signals for the rest of the process, before any thread is
+/// made.
+void CatchStopSignals();
+
+/// Writes all of `lines` (whole lines, each ended by '\n') to `stream`
+/// under the invariant above: 0, or the OS's code of the write that failed.
+int WriteLines(StandardStream stream, std::string_view lines);
+
+}  // namespace quickfp
+
+#endif  // QUICKFP_STOP_SIGNALS_H_
