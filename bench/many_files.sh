@@ -20,7 +20,9 @@ scripts/deps.sh linux bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 
-data=${1:-$root/build/bench-data}/many
+# Apart from the trees of 100 folders that bench/python_bench.py keeps in
+# many/: each would make the other's anew.
+data=${1:-$root/build/bench-data}/regimes
 raw=$root/build/bench-raw-many
 mkdir -p "$data"
 rm -rf "$raw"

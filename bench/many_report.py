@@ -233,7 +233,7 @@ def main():
         out.append(f"| {key[4:]} | {rss[key] / MIB:.1f} |")
     out += ["", "Figures:", ""]
     out += figures.table()
-    out += ["", "Commands, as run in `build/bench-data/many` with `build/bench/bench` and "
+    out += ["", "Commands, as run in `build/bench-data/regimes` with `build/bench/bench` and "
             "`build/bench` on `PATH` "
             "(each regime's label before the slash):", "", "```"]
     width = max(map(len, commands))
