@@ -21,6 +21,9 @@ namespace {
 
 // Files in flight for one worker, at most.
 constexpr unsigned kMaxDepth = 32;
+// Reads in flight for all the readers of a batch together: each holds a
+// window of 32 KiB, so memory stays flat however many jobs there are.
+constexpr unsigned kBatchDepth = 512;
 // Descriptors left to the rest of the process: standard streams, lists,
 // the walk's folders, rings.
 constexpr rlim_t kSpareDescriptors = 64;
@@ -221,7 +224,7 @@ std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
   // Each file in flight holds a descriptor: all the readers' together must
   // stay within the limit, or opens fail for want of one.
   rlimit limit{};
-  rlim_t depth = kMaxDepth;
+  rlim_t depth = std::min(kMaxDepth, kBatchDepth / std::max(readers, 1u));
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
       limit.rlim_cur != RLIM_INFINITY) {
     const rlim_t spare = limit.rlim_cur > kSpareDescriptors

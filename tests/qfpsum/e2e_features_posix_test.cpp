@@ -288,6 +288,44 @@ TEST_F(FeaturesTest, AuditHoldsAMillionEntriesWithin128MiB) {
   EXPECT_LE(usage.ru_maxrss, 128 * 1024) << "KiB";
 }
 
+// With as many descriptors as a ring could take, 1024 jobs that all have
+// work at once (20,000 files of 40 KB) still hold few windows between them.
+TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
+  if (!testing_support::ToolWrapper().empty() ||
+      QUICKFP_TOOL_INSTRUMENTED != 0) {
+    GTEST_SKIP() << "a wrapper or the sanitizers need the memory";
+  }
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 20000) {
+    GTEST_SKIP() << "the descriptor limit is too low to give readers rings";
+  }
+  files.rlim_cur = std::min<rlim_t>(files.rlim_max, 40000);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  File("seed", std::string(40000, 'q'));
+  const fs::path first = dir_ / "seed";
+  for (int folder = 0; folder < 20; ++folder) {
+    const fs::path dir = dir_ / "tree" / std::to_string(folder);
+    fs::create_directories(dir);
+    for (int i = 0; i < 1000; ++i) {
+      fs::create_hard_link(first, dir / std::to_string(i));
+    }
+  }
+  RunOptions to_file;
+  to_file.stdout_to = StdoutTo::kFile;
+  to_file.stdout_file = "out";
+  using std::chrono_literals::operator""s;
+  to_file.deadline = 40s;
+  const RunResult run = Qfpsum({"-j", "1024", "-r", "tree"}, to_file);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 20000);
+  rusage usage{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+  // A window, a stack and a reader for each thread: about 65 MiB; a ring of
+  // reads for each as well took 80 to 90.
+  EXPECT_LE(usage.ru_maxrss, 72 * 1024) << "KiB";
+}
+
 // --- --exclude, and the run's own output -------------------------------------
 
 TEST_F(FeaturesTest, ExcludeLeavesOutWhatAPatternMatches) {

@@ -422,7 +422,10 @@ TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
   RunResult result;
   std::thread run([&] {
     result = RunQuickfp(
-        {"-qq", "-o", trace, "-e", "trace=newfstatat,preadv2,pread64", "-e",
+        // Only the calls on the file: a dynamic loader reads with pread64
+        // too.
+        {"-qq", "-o", trace, "-P", file, "-e",
+         "trace=newfstatat,preadv2,pread64", "-e",
          "inject=preadv2,pread64:delay_enter=3000000:when=1", QFPSUM_TOOL, "-j",
          "1", file},
         options);
