@@ -67,21 +67,27 @@ class FileReader {
 /// One file at a time, with the plain calls of ReadWindow.
 class OneAtATimeReader final : public FileReader {
  public:
+  /// Past this many readers in a batch, each borrows its window for the
+  /// length of one file: of many threads few are at work at once.
+  static constexpr unsigned kBorrowingReaders = 64;
+
+  /// A reader with a window of its own, or, with `borrow_windows`, one that
+  /// takes a window from the process's spare ones for each file.
+  explicit OneAtATimeReader(bool borrow_windows = false);
   [[nodiscard]] bool HasRoom() const override { return !request_; }
   [[nodiscard]] bool Busy() const override { return request_ != nullptr; }
   [[nodiscard]] bool HasFinished() const override {
     return request_ != nullptr;
   }
-  void Start(const FileRequest& request, std::uint64_t tag) override {
-    request_ = &request;
-    tag_ = tag;
-  }
+  /// Throws std::bad_alloc when a borrowed window cannot be had.
+  void Start(const FileRequest& request, std::uint64_t tag) override;
   void Finish(const Finished& finished) override;
 
  private:
   const FileRequest* request_ = nullptr;
   std::uint64_t tag_ = 0;
-  WindowBuffer window_;
+  bool borrows_;
+  std::unique_ptr<WindowBuffer> window_;  // borrowed only while a file is
 };
 
 }  // namespace quickfp

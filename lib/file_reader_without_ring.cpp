@@ -4,8 +4,9 @@
 
 namespace quickfp {
 
-std::unique_ptr<FileReader> FileReader::Create(unsigned /*readers*/) {
-  return std::make_unique<OneAtATimeReader>();
+std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
+  return std::make_unique<OneAtATimeReader>(
+      readers > OneAtATimeReader::kBorrowingReaders);
 }
 
 }  // namespace quickfp

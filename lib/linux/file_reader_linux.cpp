@@ -235,10 +235,11 @@ std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
     depth =
         std::min<rlim_t>(depth, each > kHeldFolders ? each - kHeldFolders : 0);
   }
-  if (depth <= 1) return std::make_unique<OneAtATimeReader>();
+  const bool borrow = readers > OneAtATimeReader::kBorrowingReaders;
+  if (depth <= 1) return std::make_unique<OneAtATimeReader>(borrow);
   auto uring = std::make_unique<UringReader>(static_cast<unsigned>(depth));
   if (uring->SetUp()) return uring;
-  return std::make_unique<OneAtATimeReader>();
+  return std::make_unique<OneAtATimeReader>(borrow);
 }
 
 }  // namespace quickfp

@@ -321,9 +321,10 @@ TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 20000);
   rusage usage{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-  // A window, a stack and a reader for each thread: about 65 MiB; a ring of
-  // reads for each as well took 80 to 90.
-  EXPECT_LE(usage.ru_maxrss, 72 * 1024) << "KiB";
+  // A stack and a reader for each thread, and a window for each file being
+  // read: about 50 MiB. A window held by each thread took 65, and a ring of
+  // reads for each as well 80 to 90.
+  EXPECT_LE(usage.ru_maxrss, 60 * 1024) << "KiB";
 }
 
 // --- --exclude, and the run's own output -------------------------------------
