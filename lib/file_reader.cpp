@@ -50,19 +50,22 @@ OneAtATimeReader::OneAtATimeReader(bool borrow_windows)
   if (!borrows_) window_ = std::make_unique<WindowBuffer>();
 }
 
+// The file is read here, not in Finish: what can run out of memory (the
+// window, the folders on the way to the file) fails the start, which the
+// batch takes as that file's failure, and Finish throws nothing.
 void OneAtATimeReader::Start(const FileRequest& request, std::uint64_t tag) {
   if (borrows_) window_ = Spares().Take();
+  int error = 0;
+  const std::optional<FileStream> file = Open(request, error);
+  read_ = ReadWindow(file, error, *window_);
   request_ = &request;
   tag_ = tag;
 }
 
 void OneAtATimeReader::Finish(const Finished& finished) {
   if (request_ == nullptr) return;
-  int error = 0;
-  const std::optional<FileStream> file = Open(*request_, error);
-  const WindowRead read = ReadWindow(file, error, *window_);
   request_ = nullptr;
-  finished({tag_, read, std::span(window_->data(), read.length)});
+  finished({tag_, read_, std::span(window_->data(), read_.length)});
   if (borrows_) Spares().Give(std::move(window_));
 }
 

@@ -79,13 +79,15 @@ class OneAtATimeReader final : public FileReader {
   [[nodiscard]] bool HasFinished() const override {
     return request_ != nullptr;
   }
-  /// Throws std::bad_alloc when a borrowed window cannot be had.
+  /// Reads the file at once. Throws std::bad_alloc when a window, or a
+  /// folder on the way to the file, cannot be had.
   void Start(const FileRequest& request, std::uint64_t tag) override;
   void Finish(const Finished& finished) override;
 
  private:
   const FileRequest* request_ = nullptr;
   std::uint64_t tag_ = 0;
+  WindowRead read_;
   bool borrows_;
   std::unique_ptr<WindowBuffer> window_;  // borrowed only while a file is
 };
