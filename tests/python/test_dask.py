@@ -121,8 +121,17 @@ def test_an_unreadable_folder(qfpsum_tool):
         # Root reads every folder: the check runs as nobody.
         if shutil.which("setpriv") is None:
             pytest.skip("root reads every folder, and no setpriv runs as another user")
-        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                   *command]
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        # A checkout below a folder only root may enter (mktemp -d) leaves
+        # nobody unable to reach the script, the package or the tool.
+        reach = subprocess.run(
+            [*nobody, sys.executable, "-c",
+             "import os, sys; sys.exit(not all(os.access(p, os.R_OK) "
+             "for p in sys.argv[1:]))", command[1], command[2], package],
+            capture_output=True, timeout=30, cwd="/")
+        if reach.returncode != 0:
+            pytest.skip("nobody cannot reach the checkout to run the check")
+        command = [*nobody, *command]
     run = subprocess.run(command, capture_output=True, timeout=90, cwd="/",
                          env=dict(os.environ, HOME="/tmp",
                                   PYTHONPATH=os.pathsep.join([package, here])))
