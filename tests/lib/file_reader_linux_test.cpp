@@ -87,14 +87,24 @@ TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
   }
   for (const off_t kept : {0, 100, 8192}) {
     SCOPED_TRACE(kept);
-    const std::filesystem::path path =
-        dir_.File("shrinking", PositionBytes(40000, 5));
-    ASSERT_TRUE(DropFromPageCache(path, 0))
-        << "this file system keeps every page in the cache";
-    // Sized at Start, its read waiting in the ring: cut it before the read.
-    const ReadOutcome outcome =
-        Read(path, [&] { ASSERT_EQ(::truncate(path.c_str(), kept), 0); });
-    EXPECT_EQ(outcome.read.status, FileStatus::kShortFile);
+    // A disk quick enough can bring the pages in before Start returns, and
+    // the file is then whole when cut: only a read left to the ring counts.
+    bool waited = false;
+    for (int attempt = 0; attempt < 50 && !waited; ++attempt) {
+      const std::filesystem::path path =
+          dir_.File("shrinking", PositionBytes(40000, 5));
+      ASSERT_TRUE(DropFromPageCache(path, 0))
+          << "this file system keeps every page in the cache";
+      // Sized at Start, its read waiting in the ring: cut it before the read.
+      const ReadOutcome outcome = Read(path, [&] {
+        waited = !reader_->HasFinished();
+        ASSERT_EQ(::truncate(path.c_str(), kept), 0);
+      });
+      if (waited) {
+        EXPECT_EQ(outcome.read.status, FileStatus::kShortFile);
+      }
+    }
+    ASSERT_TRUE(waited) << "every read finished before it reached the ring";
   }
 }
 
