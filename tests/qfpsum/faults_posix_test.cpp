@@ -665,20 +665,39 @@ TEST_F(ToolTest, ASecondStopSignalEndsARunWhoseOutputIsNeverRead) {
 TEST_F(ToolTest, ALineComesWhileTheListKeepsTheRunWaiting) {
   const std::string a = File("a", "aaa");
   const std::string b = File("b", "bb");
-  for (const char* jobs : {"1", "4"}) {
-    SCOPED_TRACE(jobs);
-    SlowReader run({"-j", jobs, "--files-from=-"});
-    run.Feed(a + "\n");
-    // The list waits for the test, and the test for a's line.
-    const std::string a_line = "000 3  " + a + "\n";
-    ASSERT_TRUE(run.Read(a_line.size())) << "a's line is held back";
-    EXPECT_EQ(run.Out(), a_line);
-    run.Feed(b + "\n");
-    run.CloseFeed();
-    ASSERT_TRUE(run.Read(std::string::npos));
-    const std::string b_line = "000 2  " + b + "\n";
-    EXPECT_EQ(run.Out(), a_line + b_line);
-    EXPECT_EQ(run.Wait(), -1);
+  // A list of names, and a saved list checked: each gives a line a record.
+  struct Case {
+    std::vector<std::string> args;
+    std::string a_record, a_line, b_record, b_line;
+  };
+  const Case cases[] = {
+      {{"--files-from=-"},
+       a + "\n",
+       "000 3  " + a + "\n",
+       b + "\n",
+       "000 2  " + b + "\n"},
+      {{"-c"},
+       "000 3  " + a + "\n",
+       a + ": OK\n",
+       "000 2  " + b + "\n",
+       b + ": OK\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(c.args[0] + " -j " + jobs);
+      std::vector<std::string> args = {"-j", jobs};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      SlowReader run(args);
+      run.Feed(c.a_record);
+      // The list waits for the test, and the test for a's line.
+      ASSERT_TRUE(run.Read(c.a_line.size())) << "a's line is held back";
+      EXPECT_EQ(run.Out(), c.a_line);
+      run.Feed(c.b_record);
+      run.CloseFeed();
+      ASSERT_TRUE(run.Read(std::string::npos));
+      EXPECT_EQ(run.Out(), c.a_line + c.b_line);
+      EXPECT_EQ(run.Wait(), -1);
+    }
   }
 }
 
