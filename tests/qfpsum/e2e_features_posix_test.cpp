@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,6 +78,66 @@ class FeaturesTest : public testing::Test {
 
   fs::path dir_;
 };
+
+// --- the names in messages ------------------------------------------------
+
+// The name a "TOOL: NAME: No such file or directory" message shows.
+std::string MissingShown(const RunResult& result, const std::string& tool) {
+  const std::string head = tool + ": ";
+  const std::string tail = ": No such file or directory\n";
+  if (!result.err.starts_with(head) || !result.err.ends_with(tail)) {
+    return "unexpected: " + result.err;
+  }
+  return result.err.substr(head.size(),
+                           result.err.size() - head.size() - tail.size());
+}
+
+TEST_F(FeaturesTest, MessagesQuoteNamesAsMd5sumDoes) {
+  if (std::system("command -v md5sum >/dev/null") != 0) {
+    GTEST_SKIP() << "no md5sum";
+  }
+  const std::string names[] = {"plain.txt",
+                               "sp ace",
+                               "it's",
+                               "a'b$c",
+                               "a\nb",
+                               "c\rd",
+                               "\x01start",
+                               "esc\x1b[0m",
+                               "back\\slash",
+                               "#hash",
+                               "mid#~",
+                               "\xff",
+                               "\xc3\xa9t\xc3\xa9",
+                               "\xc2\x85"};
+  RunOptions md5sum;
+  md5sum.program = "md5sum";
+  md5sum.wrapped = false;
+  md5sum.working_directory = dir_;
+  md5sum.env = {"LC_ALL=C.UTF-8"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const std::string expected =
+        MissingShown(RunQuickfp({"--", name}, md5sum), "md5sum");
+    const RunResult operand = Qfpsum({"--", name});
+    EXPECT_EQ(MissingShown(operand, "qfpsum"), expected);
+    EXPECT_EQ(operand.status, 1);
+    File("names", name + '\0');
+    EXPECT_EQ(MissingShown(Qfpsum({"-0", "--files-from=names"}), "qfpsum"),
+              expected);
+  }
+  // Checking: standard output keeps the list's own escapes.
+  File("list", "\\000 0  a\\nb\n");
+  const RunResult checked = Qfpsum({"-c", "list"});
+  EXPECT_EQ(checked.out, "\\a\\nb: FAILED open or read\n");
+  EXPECT_EQ(checked.err,
+            "qfpsum: 'a'$'\\n''b': No such file or directory\n"
+            "qfpsum: WARNING: 1 listed file could not be read\n");
+  File("a list", "no line\n");
+  EXPECT_EQ(Qfpsum({"-c", "a list"}).err,
+            "qfpsum: 'a list': no properly formatted fingerprint lines "
+            "found\n");
+}
 
 // --- --audit ---------------------------------------------------------------
 

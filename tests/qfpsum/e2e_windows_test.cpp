@@ -223,7 +223,9 @@ TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
       File(L"names", with_nul + "\n" + too_long + "\r\n" + Utf8(x1) + "\n");
   const RunResult listed = Qfpsum(L"--files-from=" + Quoted(list));
   EXPECT_EQ(listed.out, Line(L"x1"));
-  EXPECT_EQ(listed.err, "qfpsum: " + with_nul +
+  // Standard error shows the NUL escaped, the name quoted around it.
+  const std::string shown_with_nul = "'" + Utf8(x1) + "'$'\\0''garbage'";
+  EXPECT_EQ(listed.err, "qfpsum: " + shown_with_nul +
                             ": Name holds a NUL byte\nqfpsum: " + too_long +
                             ": " + SystemText(ERROR_FILENAME_EXCED_RANGE) +
                             "\n");

@@ -26,6 +26,7 @@
 #include "own_files.h"
 #include "path_rules.h"
 #include "progress_meter.h"
+#include "quoted_name.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
@@ -155,8 +156,16 @@ void Warn(std::string_view text) {
   WriteLines(StandardStream::kError, line);
 }
 
+// The bytes of a name as messages show them: quoted where a shell would
+// need it on POSIX; on Windows, whose names hold no control bytes but have
+// '\' and ':' for separators, only where a byte cannot be shown.
+std::string ShownName(std::string_view bytes) {
+  return QuotedName(bytes, NamesNeedEscapes() ? QuoteWhen::kShellSpecial
+                                              : QuoteWhen::kUnshowable);
+}
+
 void WarnName(NativeStringView name, std::string_view reason) {
-  std::string text = OutputBytes(name);
+  std::string text = ShownName(OutputBytes(name));
   text.append(": ");
   text.append(reason);
   Warn(text);
@@ -359,7 +368,7 @@ ReadBytes ReadsOf(ListInput& stream) {
 // A name read from a list, as a warning shows it: "..." after the part held
 // of one too long to be held whole.
 std::string ShownListName(std::string_view bytes, bool cut) {
-  std::string shown(bytes);
+  std::string shown = ShownName(bytes);
   if (cut) shown.append("...");
   return shown;
 }
@@ -542,7 +551,8 @@ struct CheckCounts {
 
 // The list as a check's warnings name it.
 std::string ShownList(NativeStringView list) {
-  return EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list);
+  return EqualsAscii(list, "-") ? "'standard input'"
+                                : ShownName(OutputBytes(list));
 }
 
 // The summary of a check, in md5sum's words, and whether it failed.
@@ -735,9 +745,7 @@ int FinishAudit(Run& run, bool all_done) {
   run.out.Flush();
   WarnCount(run.audit->improper(), "line", "lines", " is improperly formatted",
             " are improperly formatted");
-  Warn(AuditSummary(
-      EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list),
-      run.audit->counts()));
+  Warn(AuditSummary(ShownList(list), run.audit->counts()));
   if (!all_done) return 2;
   return run.audit->counts().Differs() ? 1 : 0;
 }
