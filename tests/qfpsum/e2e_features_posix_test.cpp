@@ -14,34 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "folder_test.h"
 #include "spawn_posix.h"
+#include "sum_lines.h"
 
 namespace quickfp {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Names;
 using testing_support::RunOptions;
 using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
 
-class FeaturesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "qfpsum-features-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
+class FeaturesTest : public testing_support::FolderTest {
  public:
-  // Writes `bytes` to `name` below the test's folder; the sizes of the
-  // files of a case differ, so that no two look alike.
-  void File(const fs::path& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  // Writes a file below the test's folder, from a case's lambda too; the
+  // sizes of the files of a case differ, so that no two look alike.
+  using FolderTest::File;
 
   // A tree `d` of files whose sizes all differ.
   void Tree() {
@@ -62,21 +53,6 @@ class FeaturesTest : public testing::Test {
     }
     return RunQuickfp(args, options);
   }
-
-  // The names a run listed, one a line, in its order.
-  static std::string Names(const std::string& lines) {
-    std::string names;
-    std::size_t at = 0;
-    while (at < lines.size()) {
-      const std::size_t end = lines.find('\n', at);
-      const std::size_t gap = lines.find("  ", at);
-      names += lines.substr(gap + 2, end - gap - 2) + "\n";
-      at = end + 1;
-    }
-    return names;
-  }
-
-  fs::path dir_;
 };
 
 // --- the names in messages ------------------------------------------------
