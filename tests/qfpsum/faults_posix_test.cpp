@@ -410,40 +410,66 @@ TEST_F(QfpsumInjectedTest, OnATerminalEachLineIsWrittenWhenDone) {
   EXPECT_EQ(writes, 2);
 }
 
+// Whether a line of the file `path` satisfies `wanted`.
+template <typename Wanted>
+bool HasLine(const std::string& path, const Wanted& wanted) {
+  std::ifstream lines(path);
+  for (std::string line; std::getline(lines, line);) {
+    if (wanted(line)) return true;
+  }
+  return false;
+}
+
 TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
-  // The file's size is taken, and its read held back until the test has
-  // cut the file: the trace tells when the size was taken.
-  const std::string file = File("shrinks", std::string(40000, 'x'));
+  // The file's size is taken from its descriptor, and its read held back
+  // until the test has cut the file: the trace tells when the size was
+  // taken. The stat of its name before (is it a folder?) does not count: a
+  // cut then would be seen by the sizing.
+  const auto sized = [](const std::string& line) {
+    return line.find("st_size=40000") != std::string::npos &&
+           !line.starts_with("newfstatat(AT_FDCWD,");
+  };
+  // The read got what the cut left: it came after the cut.
+  const auto read_cut = [](const std::string& line) {
+    return (line.starts_with("preadv2(") || line.starts_with("pread64(")) &&
+           line.find(" = 100") != std::string::npos;
+  };
   const std::string trace = Path("live-calls");
-  std::ofstream(trace).close();
   RunOptions options;
   options.program = "strace";
   options.wrapped = false;
+  std::string file;
   RunResult result;
-  std::thread run([&] {
-    result = RunQuickfp(
-        // Only the calls on the file: a dynamic loader reads with pread64
-        // too.
-        {"-qq", "-o", trace, "-P", file, "-e",
-         "trace=newfstatat,preadv2,pread64", "-e",
-         "inject=preadv2,pread64:delay_enter=3000000:when=1", QFPSUM_TOOL, "-j",
-         "1", file},
-        options);
-  });
-  bool cut = false;
-  for (int i = 0; i < 2000 && !cut; ++i) {
-    std::ifstream lines(trace);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("st_size=40000") != std::string::npos) {
+  bool reached = false;
+  // A test slower than the read's delay cuts the file after its read: only
+  // that setup is tried again.
+  for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
+    file = File("shrinks", std::string(40000, 'x'));
+    std::ofstream(trace).close();
+    std::thread run([&] {
+      result = RunQuickfp(
+          // Only the calls on the file: a dynamic loader reads with pread64
+          // too.
+          {"-qq", "-o", trace, "-P", file, "-e",
+           "trace=fstat,newfstatat,preadv2,pread64", "-e",
+           "inject=preadv2,pread64:delay_enter=3000000:when=1", QFPSUM_TOOL,
+           "-j", "1", file},
+          options);
+    });
+    bool cut = false;
+    for (int i = 0; i < 2000 && !cut; ++i) {
+      cut = HasLine(trace, sized);
+      if (cut) {
         fs::resize_file(file, 100);
-        cut = true;
-        break;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     }
-    if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    run.join();
+    ASSERT_TRUE(cut) << "the size was never taken: " << Describe(result);
+    reached = HasLine(trace, read_cut);
   }
-  run.join();
-  ASSERT_TRUE(cut) << "the size was never taken: " << Describe(result);
+  ASSERT_TRUE(reached) << "every cut came after the read";
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "qfpsum: " + file + ": File shorter than its size\n");
   EXPECT_EQ(result.status, 1);
@@ -603,6 +629,23 @@ class SlowReader {
     }
     return false;
   }
+  // Waits until the run has taken the stop signal `signal`: its handler
+  // gave the signal back its default action (as it does for a second one),
+  // so that the run no longer catches it; false past the deadline.
+  bool AwaitStopTaken(int signal) const {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    for (int i = 0; i < 20000; ++i) {
+      std::ifstream lines(status);
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("SigCgt:")) continue;
+        const unsigned long long caught =
+            std::stoull(line.substr(7), nullptr, 16);
+        if ((caught >> (signal - 1) & 1) == 0) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   void Signal(int signal) const { ::kill(pid_, signal); }
   // The signal that ended the run, -1 if it exited, 0 past the deadline.
   int Wait() {
@@ -655,8 +698,10 @@ TEST_F(ToolTest, ASecondStopSignalEndsARunWhoseOutputIsNeverRead) {
   // Never read: the first write fills the pipe and waits in a line.
   ASSERT_TRUE(run.AwaitBlockedWrite());
   run.Signal(SIGTERM);
+  // Two signals sent before the run takes the first would be one: the
+  // second goes once the first is taken.
+  ASSERT_TRUE(run.AwaitStopTaken(SIGTERM));
   // The line cannot be made whole: the run waits on, still in the write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(run.AwaitBlockedWrite());
   run.Signal(SIGTERM);
   EXPECT_EQ(run.Wait(), SIGTERM);
