@@ -552,13 +552,17 @@ TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
 // whose standard input one it writes to at its own.
 class SlowReader {
  public:
-  // Runs qfpsum on `args`, after the command `before` when one is given.
+  // Runs qfpsum on `args`, after the command `before` when one is given,
+  // with `input` on its standard input before it starts.
   explicit SlowReader(const std::vector<std::string>& args,
-                      std::vector<std::string> before = {}) {
+                      std::vector<std::string> before = {},
+                      const std::string& input = "") {
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     int in[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::write(in[1], input.data(), input.size()),
+              static_cast<ssize_t>(input.size()));
     std::vector<std::string> words = std::move(before);
     words.emplace_back(QFPSUM_TOOL);
     words.insert(words.end(), args.begin(), args.end());
@@ -748,26 +752,40 @@ TEST_F(ToolTest, ALineComesWhileTheListKeepsTheRunWaiting) {
 
 TEST_F(QfpsumInjectedTest, AListThatKeepsTheRunWaitingEndsOneBatchOnly) {
   const std::string trace = Path("threads");
+  // The first name is there from the start: the first batch has it.
   SlowReader run(
       {"-j", "4", "--files-from=-"},
-      {"strace", "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"});
-  run.Feed(Path("tree/sub/b") + "\n");
+      {"strace", "-f", "-qq", "-ttt", "-o", trace, "-e", "trace=clone,clone3"},
+      Path("tree/sub/b") + "\n");
   ASSERT_TRUE(run.Read(Lines(lines_)[1].size()));
   // However long the list waits from here, the run waits in one batch.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double fed = std::chrono::duration<double>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
   run.Feed(Path("tree/sub/b") + "\n");
   run.CloseFeed();
   ASSERT_TRUE(run.Read(std::string::npos));
   EXPECT_EQ(run.Out(), Lines(lines_)[1] + Lines(lines_)[1]);
   EXPECT_EQ(run.Wait(), -1);
+  // The threads started before the second name came, by the time of each
+  // call ("PID SECONDS.MICROSECONDS clone3(...").
   std::ifstream calls(trace);
   int threads = 0;
   for (std::string line; std::getline(calls, line);) {
-    threads += line.find("clone") != std::string::npos &&
-               line.find("= -1") == std::string::npos &&
-               line.find("resumed>") == std::string::npos;
+    if (line.find("clone") == std::string::npos ||
+        line.find("= -1") != std::string::npos ||
+        line.find("resumed>") != std::string::npos) {
+      continue;
+    }
+    std::istringstream words(line);
+    std::string pid;
+    double when = 0;
+    words >> pid >> when;
+    threads += when < fed;
   }
-  // Three workers for the names before the wait, three for those after.
+  // Three workers for the name before the wait, three for the batch that
+  // waits; the end of the list may take one more batch, after the wait.
   EXPECT_GE(threads, 3);
   EXPECT_LE(threads, 6);
 }
