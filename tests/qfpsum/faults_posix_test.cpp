@@ -517,7 +517,9 @@ class QfpsumThreadTest : public QfpsumFaultTest {
     if (::geteuid() == 0) {
       // The limit counts the user's threads, and root's are not limited: a
       // user of this test's own, whom no other process counts against.
-      const std::string user = std::to_string(0x10000 + ::getpid() % 0x8000);
+      // (The whole process id: where pid_max is past 32768, as systemd sets
+      // it, two tests' ids may agree in their low bits.)
+      const std::string user = std::to_string(0x10000 + ::getpid());
       options.program = "setpriv";
       all = {"--reuid=" + user, "--regid=" + user, "--clear-groups", "prlimit"};
     } else {
