@@ -219,6 +219,71 @@ TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
   }
 }
 
+TEST_F(WalkTest, WithHelpersAFoldersNamesComeOutBeforeTheTreeIsListed) {
+  if (access("/proc/self/syscall", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/PID/syscall to see the run held";
+  }
+  // "a" has more names than wait ahead of a held run; after it come more
+  // folders than helpers list ahead, then "zz". Held in "a", the run has
+  // handed on a's names with "zz" not listed: swapped for a link then, "a"
+  // gives none of the files outside, and "zz" is not entered.
+  static constexpr int kFiles = 10000;
+  const std::string filler(150, 'n');
+  fs::create_directories(dir_ / "tree/a");
+  fs::create_directories(dir_ / "outside");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = filler + std::to_string(100000 + i);
+    std::ofstream(dir_ / "tree/a" / name) << "x";
+    std::ofstream(dir_ / "outside" / name) << "outside";
+  }
+  for (int i = 0; i < 100; ++i) {
+    File("tree/c" + std::to_string(100 + i) + "/f", "x");
+  }
+  File("tree/zz/inside", "listed only if zz is listed before the swap");
+  const std::string tree = (dir_ / "tree").string();
+
+  for (const char* jobs : {"-j12", "-j18"}) {
+    SCOPED_TRACE(jobs);
+    const fs::path err_file = dir_ / "err";
+    std::string out;
+    int status = 0;
+    {
+      HeldRun run({jobs, "-r", tree}, err_file);
+      ASSERT_TRUE(run.AwaitHeld()) << ReadFile(err_file);
+      fs::rename(dir_ / "tree/a", dir_ / "a.listed");
+      fs::rename(dir_ / "tree/zz", dir_ / "zz.unlisted");
+      fs::create_directory_symlink("../outside", dir_ / "tree/a");
+      fs::create_directory_symlink("../outside", dir_ / "tree/zz");
+      status = run.Finish(out);
+    }
+    fs::remove(dir_ / "tree/a");
+    fs::remove(dir_ / "tree/zz");
+    fs::rename(dir_ / "a.listed", dir_ / "tree/a");
+    fs::rename(dir_ / "zz.unlisted", dir_ / "tree/zz");
+
+    const std::string err = ReadFile(err_file);
+    std::istringstream lines(out);
+    int from_a = 0;
+    int from_c = 0;
+    std::string outside;  // the first line neither of a's nor of a c
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("000 1  " + tree + "/a/" + filler)) {
+        ++from_a;
+      } else if (line.starts_with("000 1  " + tree + "/c")) {
+        ++from_c;
+      } else if (outside.empty()) {
+        outside = line;
+      }
+    }
+    EXPECT_EQ(outside, "");
+    EXPECT_GT(from_a, 0);
+    EXPECT_EQ(from_c, 100);
+    EXPECT_NE(err.find("qfpsum: " + tree + "/zz: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("inside"), std::string::npos) << err;
+    EXPECT_EQ(status, 1);
+  }
+}
+
 // A chain of folders "d", `depth` deep below `root`, with a file "f" at
 // every 100th level and at the bottom, made and removed by descriptor:
 // no path to its bottom is short enough for the system's calls.

@@ -522,6 +522,32 @@ TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
   for (const int processes : {2, 3}) ExpectNoThread(processes, "");
 }
 
+// At -j 12 the walk has two helpers, which start after the caller, its 11
+// workers and the walk's own thread: without them the walk lists alone.
+TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
+  struct Case {
+    int processes;
+    bool whole;  // the run's lines, else the message of no thread
+  };
+  for (const Case& c : {Case{12, false}, Case{13, true}, Case{14, true},
+                        Case{15, true}}) {
+    const RunResult result = Limited({"-j", "12", "-r", Tree()}, c.processes);
+    SCOPED_TRACE(std::to_string(c.processes) + " processes: " +
+                 Describe(result));
+    if (c.whole) {
+      EXPECT_EQ(result.out, lines_);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.status, 0);
+    } else {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                "qfpsum: cannot create thread: Resource temporarily "
+                "unavailable\n");
+      EXPECT_EQ(result.status, 1);
+    }
+  }
+}
+
 // A run whose standard output is a pipe the test reads at its own pace, and
 // whose standard input one it writes to at its own.
 class SlowReader {
