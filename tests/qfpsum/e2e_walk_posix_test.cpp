@@ -370,7 +370,7 @@ TEST_F(WalkTest, WalksATreeDeeperThanAnyPathTheSystemTakes) {
   options.wrapped = false;
   const std::string expected = DeepTree::Lines("deep");
   ASSERT_GT(expected.size(), std::size_t{PATH_MAX} * 2);
-  for (const char* jobs : {"-j1", "-j4"}) {
+  for (const char* jobs : {"-j1", "-j4", "-j12"}) {
     SCOPED_TRACE(jobs);
     const RunResult result =
         RunQuickfp({"-c", "ulimit -n 100 && exec \"$0\" \"$@\"", QFPSUM_TOOL,

@@ -525,13 +525,20 @@ TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
 // At -j 12 the walk has two helpers, which start after the caller, its 11
 // workers and the walk's own thread: without them the walk lists alone.
 TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
+  // Threads of the runtime's own (a sanitizer's), found as those a run of
+  // -j 5 needs beyond its caller, 4 workers and the walk's thread.
+  int own = 0;
+  while (own < 3 && Limited({"-j", "5", "-r", Tree()}, 6 + own).status != 0) {
+    ++own;
+  }
   struct Case {
     int processes;
     bool whole;  // the run's lines, else the message of no thread
   };
   for (const Case& c : {Case{12, false}, Case{13, true}, Case{14, true},
                         Case{15, true}}) {
-    const RunResult result = Limited({"-j", "12", "-r", Tree()}, c.processes);
+    const RunResult result =
+        Limited({"-j", "12", "-r", Tree()}, c.processes + own);
     SCOPED_TRACE(std::to_string(c.processes) + " processes: " +
                  Describe(result));
     if (c.whole) {
