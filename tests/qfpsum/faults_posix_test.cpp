@@ -219,7 +219,8 @@ TEST_P(QfpsumMemoryTest, MemoryRunningOutAtAnyAllocationEndsWithTheMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, QfpsumMemoryTest, testing::Values("1", "4"),
+INSTANTIATE_TEST_SUITE_P(Jobs, QfpsumMemoryTest,
+                         testing::Values("1", "4", "12"),
                          [](const auto& info) {
                            return std::string("j") + info.param;
                          });

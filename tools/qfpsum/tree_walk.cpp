@@ -82,8 +82,10 @@ TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed,
   for (unsigned i = 0; i < helpers; ++i) {
     try {
       helpers_.emplace_back([this] { Help(); });
-    } catch (const std::system_error&) {
-      break;  // the walk lists what the helpers that started do not
+    } catch (...) {
+      // No thread or no memory for one: the walk lists what the helpers
+      // that started do not, and stops them whatever it throws.
+      break;
     }
   }
 }
