@@ -266,10 +266,13 @@ TEST_F(WalkTest, WithHelpersAFoldersNamesComeOutBeforeTheTreeIsListed) {
     int from_a = 0;
     int from_c = 0;
     std::string outside;  // the first line neither of a's nor of a c
+    std::string of_a = "000 1  " + tree + "/a/";
+    of_a.append(filler);
+    const std::string of_c = "000 1  " + tree + "/c";
     for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("000 1  " + tree + "/a/" + filler)) {
+      if (line.starts_with(of_a)) {
         ++from_a;
-      } else if (line.starts_with("000 1  " + tree + "/c")) {
+      } else if (line.starts_with(of_c)) {
         ++from_c;
       } else if (outside.empty()) {
         outside = line;

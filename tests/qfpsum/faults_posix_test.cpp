@@ -220,8 +220,7 @@ TEST_P(QfpsumMemoryTest, MemoryRunningOutAtAnyAllocationEndsWithTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, QfpsumMemoryTest,
-                         testing::Values("1", "4", "12"),
-                         [](const auto& info) {
+                         testing::Values("1", "4", "12"), [](const auto& info) {
                            return std::string("j") + info.param;
                          });
 
@@ -536,12 +535,12 @@ TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
     int processes;
     bool whole;  // the run's lines, else the message of no thread
   };
-  for (const Case& c : {Case{12, false}, Case{13, true}, Case{14, true},
-                        Case{15, true}}) {
+  for (const Case& c :
+       {Case{12, false}, Case{13, true}, Case{14, true}, Case{15, true}}) {
     const RunResult result =
         Limited({"-j", "12", "-r", Tree()}, c.processes + own);
-    SCOPED_TRACE(std::to_string(c.processes) + " processes: " +
-                 Describe(result));
+    SCOPED_TRACE(std::to_string(c.processes) +
+                 " processes: " + Describe(result));
     if (c.whole) {
       EXPECT_EQ(result.out, lines_);
       EXPECT_EQ(result.err, "");

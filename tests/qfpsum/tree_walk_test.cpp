@@ -178,10 +178,9 @@ TEST_F(RaceTreeTest, HelpersReportFailuresWhereTheWalkComesToThem) {
   if (!linked_) GTEST_SKIP() << "no link to a folder";
   // Followed, the link up is a loop, reported between the names around it.
   const std::vector<NativeString> alone = Walk(0, true);
-  const auto loops =
-      std::count_if(alone.begin(), alone.end(), [](const NativeString& e) {
-        return e.starts_with(ToNative("!"));
-      });
+  const auto loops = std::count_if(
+      alone.begin(), alone.end(),
+      [](const NativeString& e) { return e.starts_with(ToNative("!")); });
   ASSERT_EQ(loops, 1);
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);

@@ -40,10 +40,9 @@ void ListFolder(FolderChain& chain, const FolderToList& folder,
                 NativeString& scratch) {
   int error = 0;
   // A link followed leads out of the chain of folders opened by name.
-  listing.folder =
-      folder.parent
-          ? chain.OpenChild(folder.parent, folder.name, folder.number, error)
-          : chain.OpenRoot(folder.path, error);
+  listing.folder = folder.parent ? chain.OpenChild(folder.parent, folder.name,
+                                                   folder.number, error)
+                                 : chain.OpenRoot(folder.path, error);
   if (!listing.folder) {
     listing.failure = SystemError(error);
     return;
@@ -55,10 +54,11 @@ void ListFolder(FolderChain& chain, const FolderToList& folder,
     return;
   }
   const std::intptr_t handle = chain.Open(listing.folder, error);
-  listing.failure = handle == FolderChain::kNoHandle
-                        ? SystemError(error)
-                        : ListDirectory(handle, listing.entries,
-                                        rules != nullptr && rules->follow_links);
+  listing.failure =
+      handle == FolderChain::kNoHandle
+          ? SystemError(error)
+          : ListDirectory(handle, listing.entries,
+                          rules != nullptr && rules->follow_links);
   const DirectoryEntries& entries = listing.entries;
   const bool ruled =
       rules != nullptr &&

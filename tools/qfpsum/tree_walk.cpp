@@ -72,11 +72,9 @@ TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed,
   Enter(listing);
   if (stack_.empty()) return;
   const Directory& top = stack_.back();
-  const bool has_folders =
-      std::any_of(top.order.begin(), top.order.end(),
-                  [&](const OrderedEntry& e) {
-                    return top.entries.IsDirectory(e.index);
-                  });
+  const bool has_folders = std::any_of(
+      top.order.begin(), top.order.end(),
+      [&](const OrderedEntry& e) { return top.entries.IsDirectory(e.index); });
   if (!has_folders) return;
   helpers_.reserve(helpers);
   for (unsigned i = 0; i < helpers; ++i) {
@@ -117,8 +115,13 @@ void TreeWalk::Enter(FolderListing& listing) {
     failed_(path_, listing.failure);
     if (listing.entries.Size() == 0) return;
   }
-  Directory listed{std::move(listing.folder), 0, std::move(listing.entries),
-                   std::move(listing.order), 0, 0, {}};
+  Directory listed{std::move(listing.folder),
+                   0,
+                   std::move(listing.entries),
+                   std::move(listing.order),
+                   0,
+                   0,
+                   {}};
   {
     const std::lock_guard lock(mutex_);
     if (!EndsInSeparator(path_)) path_.push_back(kSeparator);
