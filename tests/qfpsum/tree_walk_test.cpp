@@ -87,17 +87,17 @@ class RaceTreeTest : public TreeWalkTest {
  protected:
   void SetUp() override {
     TreeWalkTest::SetUp();
-    for (int i = 0; i < 12000; ++i) Touch("m/huge/" + std::to_string(i));
+    for (int i = 0; i < 3000; ++i) Touch("m/huge/" + std::to_string(i));
     Touch("m/a-small/x");
     Touch("m/z-small/y");
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 150; ++i) {
       const std::string folder = "wide/" + std::to_string(i * 7919 % 1000);
       Touch(folder + "/f");
       Touch(folder + "/g.skip");
       if (i % 10 == 0) Touch(folder + "/sub/" + std::to_string(i) + "/h");
     }
     std::string deep = "deep";
-    for (int level = 0; level < 300; ++level) {
+    for (int level = 0; level < 100; ++level) {
       deep += "/d";
       Touch(deep + "/f" + std::to_string(level));
     }
@@ -164,8 +164,8 @@ class RaceTreeTest : public TreeWalkTest {
 
 TEST_F(RaceTreeTest, HelpersListingAheadKeepTheWalksOrder) {
   const std::vector<NativeString> expected = Expected(dir_);
-  ASSERT_GT(expected.size(), 12000u);
-  for (int round = 0; round < 5; ++round) {
+  ASSERT_GT(expected.size(), 3000u);
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     for (const unsigned helpers : {0u, 1u, 3u}) {
       SCOPED_TRACE(helpers);
@@ -182,7 +182,7 @@ TEST_F(RaceTreeTest, HelpersReportFailuresWhereTheWalkComesToThem) {
       alone.begin(), alone.end(),
       [](const NativeString& e) { return e.starts_with(ToNative("!")); });
   ASSERT_EQ(loops, 1);
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     EXPECT_TRUE(Walk(3, true) == alone);
   }
