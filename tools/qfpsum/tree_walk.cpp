@@ -146,7 +146,7 @@ bool TreeWalk::TakeAhead(std::size_t position, FolderListing& listing) {
   top.ahead.pop_front();
   --folders_ahead_;
   lock.unlock();
-  work_.notify_all();
+  if (!helpers_.empty()) work_.notify_one();  // room for one more folder
   if (failure) std::rethrow_exception(failure);
   return true;
 }
