@@ -51,6 +51,10 @@ constexpr std::size_t kSearchedLevels = 64;
 // all CPUs at work the files take 2 to 2.3 million.
 constexpr unsigned kJobsPerHelper = 6;
 constexpr unsigned kMostHelpers = 3;
+// Descriptors the walk's threads may hold together: where all threads share
+// one table, the readers leave 64 to the rest of the process (its standard
+// streams, an audit's list, the walk).
+constexpr std::size_t kWalkDescriptors = 32;
 
 }  // namespace
 
@@ -63,6 +67,8 @@ TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed,
     : failed_(std::move(failed)), path_(root) {
   // The way down grows by moving, never copying, the Ahead helpers fill.
   static_assert(std::is_nothrow_move_constructible_v<Directory>);
+  static_assert(kHeldFolders + kMostHelpers * kHelperHeldFolders <=
+                kWalkDescriptors);
   place_.rules = rules;
   place_.root_length = path_.size() + (EndsInSeparator(path_) ? 0 : 1);
   FolderListing listing;
