@@ -96,6 +96,8 @@ PyMethodDef fingerprint_method = {
     "fingerprint",
     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&Fingerprint)),
     METH_FASTCALL | METH_KEYWORDS,
+    // The signature for inspect, then the text for help().
+    "fingerprint($module, path)\n--\n\n"
     "fingerprint(path) -> (fingerprint, size)\n\n"
     "The fingerprint of the file at `path` (str, bytes or os.PathLike) as "
     "quickfp -md5 prints it, and its size. Raises OSError, with errno and "
@@ -106,7 +108,7 @@ PyMethodDef fingerprint_method = {
 
 void AddFingerprint(py::module_& module) {
   py::object function = py::reinterpret_steal<py::object>(PyCFunction_NewEx(
-      &fingerprint_method, nullptr, module.attr("__name__").ptr()));
+      &fingerprint_method, module.ptr(), module.attr("__name__").ptr()));
   if (!function) throw py::error_already_set();
   module.add_object("fingerprint", function);
 }

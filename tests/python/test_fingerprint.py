@@ -1,6 +1,7 @@
 """quickfp.fingerprint: the tool's two lines as a value, and Python's own
 OSError for what fails."""
 import errno
+import inspect
 import os
 import pathlib
 import shutil
@@ -214,6 +215,7 @@ def test_calls_leave_nothing_behind(tmp_path, name):
 
 def test_documented():
     assert "OSError" in quickfp.fingerprint.__doc__
+    assert str(inspect.signature(quickfp.fingerprint)) == "(path)"
     assert "order" in quickfp.fingerprint_files.__doc__
     assert quickfp.__version__.count(".") == 2
     stubs = pathlib.Path(quickfp.__file__).with_name("__init__.pyi")
