@@ -1,5 +1,6 @@
 // quickfp.fingerprint through CPython's vectorcall protocol: no dispatch of
-// overloads, no copy of the path, no objects but the result.
+// overloads, no copy of a path Python holds as bytes already, no objects but
+// the result.
 #include "fingerprint_call.h"
 
 #include <quickfp/fingerprint.h>
