@@ -160,7 +160,7 @@ def test_files_that_are_not_plain(tmp_path, quickfp_tool):
 
 
 def test_other_threads_run_while_a_call_waits(tmp_path):
-    # strace holds the call's open of this one path in the kernel. With a
+    # strace holds the call's open of this one path in the kernel (2 s). With a
     # switch interval this long, the main thread runs before the call
     # returns only if the call lets the GIL go while it waits.
     if shutil.which("strace") is None:
@@ -184,7 +184,7 @@ def test_other_threads_run_while_a_call_waits(tmp_path):
         print(order)
     """
     strace = ["strace", "-f", "-qq", "-o", os.devnull, "-P", path, "-e", "trace=openat",
-              "-e", "inject=openat:delay_enter=1500000"]
+              "-e", "inject=openat:delay_enter=2000000"]
     assert run_python(code, path, wrapper=strace) == "['main ran', ('5700', 10)]\n"
 
 
