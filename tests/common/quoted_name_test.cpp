@@ -11,8 +11,8 @@ namespace {
 
 struct Case {
   std::string name;
-  std::string shell;        // QuoteWhen::kShellSpecial
-  std::string unshowable;   // QuoteWhen::kUnshowable
+  std::string shell;       // QuoteWhen::kShellSpecial
+  std::string unshowable;  // QuoteWhen::kUnshowable
 };
 
 const Case kCases[] = {
@@ -20,7 +20,8 @@ const Case kCases[] = {
     {"plain-name_1.txt", "plain-name_1.txt", "plain-name_1.txt"},
     {"dir/{a}%+,@]", "dir/{a}%+,@]", "dir/{a}%+,@]"},
     {"a#b~c", "a#b~c", "a#b~c"},
-    {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80", "'\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80'",
+    {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80",
+     "'\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80'",
      "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"},
     {"", "''", "''"},
     // Shell specials: quoted, unless only unshowable bytes count.
@@ -56,8 +57,9 @@ const Case kCases[] = {
     {"\xC3", "''$'\\303'", "''$'\\303'"},
     {"\xC3x", "''$'\\303''x'", "''$'\\303''x'"},
     {"\xC2\x85", "''$'\\302\\205'", "''$'\\302\\205'"},
-    {"\xC0\xAF", "''$'\\300\\257'", "''$'\\300\\257'"},          // overlong
-    {"\xED\xA0\x80", "''$'\\355\\240\\200'", "''$'\\355\\240\\200'"},  // surrogate
+    {"\xC0\xAF", "''$'\\300\\257'", "''$'\\300\\257'"},  // overlong
+    {"\xED\xA0\x80", "''$'\\355\\240\\200'",
+     "''$'\\355\\240\\200'"},  // surrogate
     {"\xF4\x90\x80\x80", "''$'\\364\\220\\200\\200'",
      "''$'\\364\\220\\200\\200'"},  // past U+10FFFF
 };
