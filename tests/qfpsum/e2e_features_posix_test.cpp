@@ -327,6 +327,8 @@ TEST_F(FeaturesTest, AuditHoldsAMillionEntriesWithin128MiB) {
 
 // With as many descriptors as a ring could take, 1024 jobs that all have
 // work at once (20,000 files of 40 KB) still hold few windows between them.
+// The windows in use at once grow with the CPUs that run the jobs (about
+// 44 MiB on 2, up to 62 on 15): the run gets 2, as on any machine.
 TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
   if (!testing_support::ToolWrapper().empty() ||
       QUICKFP_TOOL_INSTRUMENTED != 0) {
@@ -353,6 +355,7 @@ TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
   to_file.stdout_file = "out";
   using std::chrono_literals::operator""s;
   to_file.deadline = 40s;
+  to_file.cpus = 2;
   const RunResult run = Qfpsum({"-j", "1024", "-r", "tree"}, to_file);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 20000);
