@@ -380,9 +380,17 @@ TEST_F(QfpsumInjectedTest, EachFaultIsNamedAndSetsTheStatus) {
   for (const Case& c : cases) {
     const CallTrace calls =
         TraceCalls(QFPSUM_TOOL, c.args, StdoutTo::kPipe, dir_);
+    Injection injection = c.injection;
+    if (injection.call == "openat" &&
+        std::find(calls.after.begin(), calls.after.end(), "statx") !=
+            calls.after.end()) {
+      // The ring opens the file, once statx has found it there: the
+      // file's first call is that statx.
+      injection = {"statx", injection.fault, 1};
+    }
     const RunResult result =
-        RunInjected(QFPSUM_TOOL, c.injection, calls, c.args, RunOptions{});
-    SCOPED_TRACE(Name(c.injection) + " in " + c.args.back() + ": " +
+        RunInjected(QFPSUM_TOOL, injection, calls, c.args, RunOptions{});
+    SCOPED_TRACE(Name(injection) + " in " + c.args.back() + ": " +
                  Describe(result));
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
@@ -412,7 +420,10 @@ TEST_F(QfpsumInjectedTest, OnATerminalEachLineIsWrittenWhenDone) {
 
 TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
   // The file's size is taken, and its read held back until the test has
-  // cut the file: the trace tells when the size was taken.
+  // cut the file: the trace tells when the size was taken. Not the tool's
+  // own look at its operand: the size for the read is fstat(2)'s of the
+  // open file, or that of the statx the ring's open follows, held back at
+  // its return.
   const std::string file = File("shrinks", std::string(40000, 'x'));
   const std::string trace = Path("live-calls");
   std::ofstream(trace).close();
@@ -425,16 +436,19 @@ TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
         // Only the calls on the file: a dynamic loader reads with pread64
         // too.
         {"-qq", "-o", trace, "-P", file, "-e",
-         "trace=newfstatat,preadv2,pread64", "-e",
-         "inject=preadv2,pread64:delay_enter=3000000:when=1", QFPSUM_TOOL, "-j",
-         "1", file},
+         "trace=newfstatat,statx,preadv2,pread64", "-e",
+         "inject=preadv2,pread64:delay_enter=3000000:when=1", "-e",
+         "inject=statx:delay_exit=3000000:when=1", QFPSUM_TOOL, "-j", "1",
+         file},
         options);
   });
   bool cut = false;
   for (int i = 0; i < 2000 && !cut; ++i) {
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-      if (line.find("st_size=40000") != std::string::npos) {
+      const bool for_read = line.find("AT_EMPTY_PATH") != std::string::npos ||
+                            line.find("(DELAYED)") != std::string::npos;
+      if (for_read && line.find("_size=40000") != std::string::npos) {
         fs::resize_file(file, 100);
         cut = true;
         break;
