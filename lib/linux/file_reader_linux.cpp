@@ -74,8 +74,7 @@ constexpr std::uint64_t Tag(unsigned index, Kind kind) {
 // is then done as FileStream does it.
 bool Refused(int error) {
   return error == EINVAL || error == EOPNOTSUPP || error == EBADF ||
-         error == EAGAIN || error == ECANCELED || error == EINTR ||
-         error == EISDIR;
+         error == EAGAIN || error == ECANCELED || error == EINTR;
 }
 
 class UringReader final : public FileReader {
