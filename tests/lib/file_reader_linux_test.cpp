@@ -202,6 +202,33 @@ TEST_F(FileReaderTest, TakesAFileReplacedBeforeItsOpenAsTheFileOpened) {
   }
 }
 
+TEST_F(FileReaderTest, LeavesWhatIsNoRegularFileToFileStream) {
+  // Where the ring opens regular files, a FIFO (a writer held, so that a
+  // read would wait), a device or a folder is done at Start as FileStream
+  // does it, never read through the ring.
+  FileRequest regular;
+  regular.path = dir_.File("regular", "bytes").native();
+  reader_->Start(regular, 1);
+  const bool ring_opens = !reader_->HasFinished();
+  while (reader_->Busy()) reader_->Finish([](const FinishedRead&) {});
+  if (!ring_opens) GTEST_SKIP() << "the kernel opens no file through the ring";
+  const std::filesystem::path fifo = dir_.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::filesystem::create_directory(dir_.Path() / "folder");
+  for (const std::filesystem::path& path :
+       {fifo, std::filesystem::path("/dev/null"), dir_.Path() / "folder"}) {
+    SCOPED_TRACE(path);
+    FileRequest request;
+    request.path = path.native();
+    reader_->Start(request, 2);
+    EXPECT_TRUE(reader_->HasFinished());
+    while (reader_->Busy()) reader_->Finish([](const FinishedRead&) {});
+  }
+  ::close(writer);
+}
+
 TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
   // More sibling folders than the reader's chain holds, a file of the same
   // name in each, all started before any is opened: the chain closes the
