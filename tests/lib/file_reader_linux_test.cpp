@@ -234,14 +234,14 @@ TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
   // name in each, all started before any is opened: the chain closes the
   // first folders and opens the next ones, whose descriptors take the
   // numbers of the closed.
-  constexpr int kFolders = 12;
+  const int folders = 12;
   FolderChain walk(2);
   int error = 0;
   const FolderRef root = walk.OpenRoot(dir_.Path().native(), error);
   ASSERT_TRUE(root) << error;
-  std::vector<FileRequest> requests(kFolders);
+  std::vector<FileRequest> requests(folders);
   std::vector<std::string> contents;
-  for (int i = 0; i < kFolders; ++i) {
+  for (int i = 0; i < folders; ++i) {
     const std::string name = "d" + std::to_string(i);
     std::filesystem::create_directory(dir_.Path() / name);
     contents.push_back(PositionBytes(100 + static_cast<std::size_t>(i),
@@ -252,8 +252,8 @@ TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
     requests[i].folder = walk.OpenChild(root, name, 0, error);
     ASSERT_TRUE(requests[i].folder) << error;
   }
-  std::vector<std::optional<ReadOutcome>> outcomes(kFolders);
-  for (int i = 0; i < kFolders; ++i) {
+  std::vector<std::optional<ReadOutcome>> outcomes(folders);
+  for (int i = 0; i < folders; ++i) {
     if (!reader_->HasRoom()) break;
     reader_->Start(requests[i], static_cast<std::uint64_t>(i));
   }
@@ -263,7 +263,7 @@ TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
           finished.read, FingerprintText(SumWindow(finished.window))};
     });
   }
-  for (int i = 0; i < kFolders; ++i) {
+  for (int i = 0; i < folders; ++i) {
     SCOPED_TRACE(i);
     if (!outcomes[i]) continue;  // a reader with room for fewer
     EXPECT_EQ(outcomes[i]->read.status, FileStatus::kOk);

@@ -84,9 +84,10 @@ class QfpsumFilesTest : public testing_support::FolderTest {
     for (const std::string& name : names) {
       const std::string figures = QuickfpFigures(name);
       if (figures.empty()) {
-        err += "qfpsum: " + name + ": " + failure + "\n";
+        err.append("qfpsum: ").append(name).append(": ").append(failure);
+        err += '\n';
       } else {
-        out += figures + "  " + name + "\n";
+        out.append(figures).append("  ").append(name) += '\n';
       }
     }
   }
@@ -160,6 +161,9 @@ TEST_F(QfpsumFilesTest, NamesOfNoFileToReadNeverHoldTheRun) {
   const std::string expected = QuickfpFigures(fifo) + "  " + fifo + "\n" +
                                QuickfpFigures("/dev/null") + "  /dev/null\n" +
                                QuickfpFigures(file) + "  " + file + "\n";
+  const std::string failures = "qfpsum: " + folder + ": Is a directory\n" +
+                               "qfpsum: " + socket_path +
+                               ": No such device or address\n";
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
     RunOptions options;
@@ -168,9 +172,7 @@ TEST_F(QfpsumFilesTest, NamesOfNoFileToReadNeverHoldTheRun) {
         Qfpsum({"-j", jobs, "--files-from=" + list}, options);
     EXPECT_NE(result.status, kTimedOut) << "the run was held";
     EXPECT_EQ(result.out, expected);
-    EXPECT_EQ(result.err, "qfpsum: " + folder + ": Is a directory\n" +
-                              "qfpsum: " + socket_path +
-                              ": No such device or address\n");
+    EXPECT_EQ(result.err, failures);
     EXPECT_EQ(result.status, 1);
   }
   ::close(listener);
@@ -192,6 +194,8 @@ TEST_F(QfpsumFilesTest, AFileThatCannotBeOpenedFailsAlone) {
   as_nobody.uid = kNobody;
   as_nobody.program = dir_ / "qfpsum";
   fs::copy_file(QFPSUM_TOOL, as_nobody.program);
+  const std::string list_failures =
+      denied + "qfpsum: " + missing + ": No such file or directory\n";
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
     const RunResult walked =
@@ -202,8 +206,7 @@ TEST_F(QfpsumFilesTest, AFileThatCannotBeOpenedFailsAlone) {
     const RunResult from_list =
         Qfpsum({"-j", jobs, "--files-from=" + list}, as_nobody);
     EXPECT_EQ(from_list.out, lines);
-    EXPECT_EQ(from_list.err,
-              denied + "qfpsum: " + missing + ": No such file or directory\n");
+    EXPECT_EQ(from_list.err, list_failures);
     EXPECT_EQ(from_list.status, 1);
   }
 }
