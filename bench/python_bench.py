@@ -69,22 +69,54 @@ def many_files():
     return rows
 
 
+ONE_ROUNDS = 41
+ONE_CALLS = 2000
+
+
+def c_floor():
+    """A program that times the system calls of one fingerprint() made from
+    C, stat and their parts (bench/one_call_floor.c), or None where it
+    cannot be built."""
+    program = BUILD / "one_call_floor"
+    source = ROOT / "bench/one_call_floor.c"
+    if subprocess.run(["cc", "-O2", "-o", str(program), str(source), "-luring"]).returncode:
+        return None
+    return str(program)
+
+
 def one_call():
     """µs of one fingerprint() call, of one os.stat and of the fingerprint's
-    system calls made from Python, on the same file."""
+    system calls made from Python, on the same file, and of the same calls
+    from C: rounds of each in turn (each Python kind first in its turn, C's
+    after them), medians; the ratio fingerprint ÷ stat is the median of each
+    round's."""
     rows = []
+    floor = c_floor()
     for tree in ("40KB", "1KB"):
         path = str(DATA / tree / "d0000" / "f0000")
-        number = 20000
+
         def calls():  # the same system calls as the fingerprint's, from Python
             fd = os.open(path, os.O_RDONLY)
             os.fstat(fd)
             os.pread(fd, 32765, 0)
             os.close(fd)
 
-        times = [min(timeit.repeat(f, number=number, repeat=ROUNDS)) / number * 1e6
-                 for f in (lambda: quickfp.fingerprint(path), lambda: os.stat(path), calls)]
-        rows.append((tree, *times))
+        kinds = [lambda: quickfp.fingerprint(path), lambda: os.stat(path), calls]
+        times = [[] for _ in kinds]
+        c_times = {}
+        for round_ in range(ONE_ROUNDS):
+            for k in range(len(kinds)):
+                kind = (k + round_) % len(kinds)
+                times[kind].append(timeit.timeit(kinds[kind], number=ONE_CALLS)
+                                   / ONE_CALLS * 1e6)
+            if floor:
+                out = subprocess.run([floor, path, "1", str(ONE_CALLS)], capture_output=True,
+                                     check=True, text=True).stdout
+                for name, value in (line.split() for line in out.splitlines()):
+                    c_times.setdefault(name, []).append(float(value))
+        ratio = statistics.median(f / s for f, s in zip(times[0], times[1]))
+        rows.append((tree, *(statistics.median(t) for t in times), ratio,
+                     {name: statistics.median(t) for name, t in c_times.items()}))
     return rows
 
 
@@ -140,24 +172,52 @@ def section(files, calls, dask_rows, tool_tree, per_task):
         ratio = python / tool
         out.append(f"| {tree}, warm, all CPUs: fingerprint_files files/s ÷ qfpsum list's "
                    f"| {ratio:.3f} | ≥ 0.8 | {'yes' if ratio >= 0.8 else 'NO'} |")
-    for tree, fp, st, _ in calls:
-        ratio = fp / st
+    for tree, _, _, _, ratio, _ in calls:
         out.append(f"| {tree}: one fingerprint() ÷ one os.stat, same file "
                    f"| {ratio:.3f} | ≤ 2 | {'yes' if ratio <= 2 else 'NO'} |")
     out += ["", "| run | files/s |", "|---|---:|"]
     for tree, python, tool in files:
         out.append(f"| {tree}: fingerprint_files | {python:,.0f} |")
         out.append(f"| {tree}: qfpsum --files-from | {tool:,.0f} |")
-    out += ["", "| one call, µs | 40 KB | 1 KB |", "|---|---:|---:|"]
-    out.append("| quickfp.fingerprint | " + " | ".join(f"{r[1]:.2f}" for r in calls) + " |")
-    out.append("| os.stat | " + " | ".join(f"{r[2]:.2f}" for r in calls) + " |")
-    out.append("| os.open, os.fstat, os.pread of 32765 bytes, os.close | "
-               + " | ".join(f"{r[3]:.2f}" for r in calls) + " |")
+    out += ["", f"One call, µs, medians of {ONE_ROUNDS} rounds of {ONE_CALLS:,} calls "
+            "each, the kinds in turn (the C rows from bench/one_call_floor.c, a "
+            "round of it after each round of Python's):", "",
+            "| one call, µs | 40 KB | 1 KB |", "|---|---:|---:|"]
+
+    def row(name, values):
+        out.append(f"| {name} | " + " | ".join(
+            "—" if v is None else f"{v:.2f}" for v in values) + " |")
+
+    row("quickfp.fingerprint", [r[1] for r in calls])
+    row("os.stat", [r[2] for r in calls])
+    row("os.open, os.fstat, os.pread of 32765 bytes, os.close", [r[3] for r in calls])
+    floors = [r[5] or {} for r in calls]
+    for key, name in [
+            ("stat", "C: stat"),
+            ("open_fstat_pread_close", "C: open, fstat, pread of the window, close"),
+            ("open_close", "C, its parts: open and close"),
+            ("fstat", "C, its parts: fstat"),
+            ("pread_window", "C, its parts: pread of the window"),
+            ("open_fstat_ring_read_close", "C: open, fstat, then read and close in one io_uring submission"),
+            ("ring_open_read_close", "C: open, read, close in one io_uring submission (no size)")]:
+        row(name, [f.get(key) for f in floors])
+    floor = [f["open_fstat_pread_close"] / r[2] if f else None for f, r in zip(floors, calls)]
+    row("the floor, a ratio: C's four calls ÷ os.stat", floor)
     out += ["", "One fingerprint() is an open, an fstat, a read of up to 32765 bytes "
-            "and a close, where os.stat is one call; the last row makes the same "
-            "calls from Python. The ratio to os.stat is bounded by what the kernel "
-            "charges for those calls and the copy of the window, and holds only "
-            "where the window is small."]
+            "and a close, where os.stat is one call (its path walked once, as the "
+            "open walks it). Of the call, the binding's own share is what it costs "
+            "beyond the four calls from C: the argument, the GIL let go and taken "
+            "back (it waits on the file system without it, as os.stat does), the "
+            "sum and the result. The four calls from C alone cost "
+            + " and ".join(f"{v:.2f} × os.stat for the {r[0][:-2]} KB file"
+                           for v, r in zip(floor, calls) if v is not None)
+            + ": the figure can hold only where the kernel's calls are cheap "
+            "against Python's own stat, and the 40 KB file's window adds the "
+            "copy of 32765 bytes. Fewer calls through io_uring do not pay: "
+            "the ring's own cost per request is more than a system call saved, "
+            "and io_uring gives no size of a descriptor it opened directly (its "
+            "statx takes none), so a ring form that binds the size to the bytes "
+            "read keeps the open and fstat and costs more than the four calls."]
     out += ["", "fingerprint_tree on a LocalCluster on this machine, the 1 KB tree, "
             "`task_files=20000`, each worker's tasks in CPUs ÷ workers threads; "
             "medians of 3 after a warm-up:", "",

@@ -17,6 +17,7 @@
 #include "directory_list.h"
 #include "file_iterator.h"
 #include "file_request.h"
+#include "fingerprint_call.h"
 #include "folder.h"
 #include "folder_chain.h"
 #include "name_bytes.h"
@@ -26,23 +27,6 @@
 namespace quickfp::python {
 
 namespace {
-
-py::tuple Fingerprint(py::handle path) {
-  PathText text;
-  AssignPathText(text, path);
-  FileResult result;
-  {
-    const py::gil_scoped_release release;  // the OS may take its time
-    result = TryFileFingerprint(text);
-  }
-  if (result.status != FileStatus::kOk) {
-    const py::object error = FailureOf(result, path);
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())),
-                    error.ptr());
-    throw py::error_already_set();
-  }
-  return py::make_tuple(py::str(result.fingerprint), result.size);
-}
 
 // A folder's id as Python holds it: (device, number).
 using IdTuple = std::pair<std::uint64_t, std::uint64_t>;
@@ -203,13 +187,7 @@ PYBIND11_MODULE(_quickfp, module) {
   module.doc() = "The quickfp fingerprint, of one file or of many in threads.";
   module.attr("__version__") = QUICKFP_VERSION_STRING;
   AddValueTypes(module);
-  module.def("fingerprint", &Fingerprint, py::arg("path"),
-             "fingerprint(path) -> (fingerprint, size)\n\n"
-             "The fingerprint of the file at `path` (str, bytes or "
-             "os.PathLike) as quickfp -md5 prints it, and its size. Raises "
-             "OSError, with errno and filename, for a file that cannot be "
-             "opened or read, ShortFileError for one that held less than "
-             "its size.");
+  AddFingerprint(module);
   py::class_<FileIterator>(module, "FileIterator",
                            "The results of fingerprint_files, in order.")
       .def("__iter__", [](py::object self) { return self; })

@@ -34,39 +34,38 @@ PyStructSequence_Desc result_desc = {
 
 }  // namespace
 
-void AssignPathText(PathText& text, py::handle path) {
+NativePath::NativePath(py::handle path) {
+  PyObject* bytes = path.ptr();
   // A str of ASCII is its own bytes in any file system encoding Python uses
-  // on POSIX; the rest goes through os.fsencode's encoding.
-  if (PyUnicode_Check(path.ptr()) && PyUnicode_IS_ASCII(path.ptr())) {
-    const auto* data =
-        reinterpret_cast<const char*>(PyUnicode_1BYTE_DATA(path.ptr()));
-    const auto length =
-        static_cast<std::size_t>(PyUnicode_GET_LENGTH(path.ptr()));
-    if (std::memchr(data, 0, length) != nullptr) {
-      EmbeddedNul();
+  // on POSIX, and CPython keeps them NUL-terminated; the rest goes through
+  // os.fsencode's encoding.
+  if (PyUnicode_Check(bytes) && PyUnicode_IS_ASCII(bytes)) {
+    Py_ssize_t length = 0;
+    data_ = PyUnicode_AsUTF8AndSize(bytes, &length);
+    if (data_ == nullptr) throw py::error_already_set();
+    size_ = static_cast<std::size_t>(length);
+  } else {
+    if (!PyBytes_Check(bytes)) {
+      held_ = py::reinterpret_steal<py::object>(PyOS_FSPath(bytes));
+      if (!held_) throw py::error_already_set();
+      if (PyUnicode_Check(held_.ptr())) {
+        held_ = py::reinterpret_steal<py::object>(
+            PyUnicode_EncodeFSDefault(held_.ptr()));
+        if (!held_) throw py::error_already_set();
+      }
+      bytes = held_.ptr();
     }
-    text.assign(data, length);
-    return;
+    data_ = PyBytes_AS_STRING(bytes);
+    size_ = static_cast<std::size_t>(PyBytes_GET_SIZE(bytes));
   }
-  py::object fspath =
-      py::reinterpret_steal<py::object>(PyOS_FSPath(path.ptr()));
-  if (!fspath) throw py::error_already_set();
-  py::object bytes = fspath;
-  if (PyUnicode_Check(fspath.ptr())) {
-    bytes = py::reinterpret_steal<py::object>(
-        PyUnicode_EncodeFSDefault(fspath.ptr()));
-    if (!bytes) throw py::error_already_set();
-  }
-  char* data = nullptr;
-  Py_ssize_t length = 0;
-  if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &length) != 0) {
-    throw py::error_already_set();
-  }
-  const auto size = static_cast<std::size_t>(length);
-  if (std::memchr(data, 0, size) != nullptr) {
+  if (std::memchr(data_, 0, size_) != nullptr) {
     EmbeddedNul();
   }
-  text.assign(data, size);
+}
+
+void AssignPathText(PathText& text, py::handle path) {
+  const NativePath native(path);
+  text.assign(native.Data(), native.Size());
 }
 
 py::object FailureOf(const FileResult& result, py::handle filename) {

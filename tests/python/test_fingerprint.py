@@ -1,8 +1,13 @@
 """quickfp.fingerprint: the tool's two lines as a value, and Python's own
 OSError for what fails."""
 import errno
+import inspect
 import os
 import pathlib
+import shutil
+import subprocess
+import sys
+import tracemalloc
 
 import pytest
 import quickfp
@@ -15,9 +20,31 @@ def test_same_as_the_tool(files, quickfp_tool):
         assert quickfp.fingerprint(path) == tool_fingerprint(quickfp_tool, path)
 
 
+class Str(str):
+    pass
+
+
+class Bytes(bytes):
+    pass
+
+
+class PathLike:
+    """An os.PathLike whose __fspath__ gives `value` or raises it."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __fspath__(self):
+        if isinstance(self.value, BaseException):
+            raise self.value
+        return self.value
+
+
 @pytest.mark.parametrize("kind", [os.fsdecode, bytes,
                                   lambda p: pathlib.Path(os.fsdecode(p)),
-                                  lambda p: pathlib.PurePosixPath(os.fsdecode(p))])
+                                  lambda p: pathlib.PurePosixPath(os.fsdecode(p)),
+                                  lambda p: Str(os.fsdecode(p)), Bytes, PathLike,
+                                  lambda p: PathLike(os.fsdecode(p))])
 def test_every_kind_of_path(files, kind):
     assert quickfp.fingerprint(kind(files[6])) == quickfp.fingerprint(files[6])
 
@@ -72,15 +99,123 @@ def test_a_file_shorter_than_its_size():
 
 
 @pytest.mark.parametrize("path, kind", [
-    ("a\0b", ValueError), (b"a\0b", ValueError), (3, TypeError), (None, TypeError),
+    ("a\0b", ValueError), (b"a\0b", ValueError), ("caf\u00e9\0", ValueError),
+    (PathLike(b"a\0b"), ValueError), (3, TypeError), (None, TypeError),
+    (bytearray(b"a"), TypeError), (PathLike(3), TypeError),
+    (PathLike(KeyError("raised")), KeyError),
 ])
 def test_what_is_no_path(path, kind):
     with pytest.raises(kind):
         quickfp.fingerprint(path)
 
 
+@pytest.mark.parametrize("args, kwargs, ok", [
+    (("LICENSE",), {}, True),
+    ((), {"path": "LICENSE"}, True),
+    ((), {}, False),
+    (("LICENSE", "LICENSE"), {}, False),
+    ((), {"name": "LICENSE"}, False),
+    (("LICENSE",), {"path": "LICENSE"}, False),
+])
+def test_one_argument_path(tmp_path, monkeypatch, args, kwargs, ok):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "LICENSE").write_bytes(b"0123456789")
+    if ok:
+        assert quickfp.fingerprint(*args, **kwargs) == ("5700", 10)
+    else:
+        with pytest.raises(TypeError, match="path"):
+            quickfp.fingerprint(*args, **kwargs)
+
+
+def run_python(code, *args, timeout=30, wrapper=()):
+    """What Python prints running `code` on `args` (under `wrapper`), with
+    this module; fails, never hangs, past `timeout` seconds."""
+    out = subprocess.run([*wrapper, sys.executable, "-c", code, *args],
+                         capture_output=True, check=True, timeout=timeout,
+                         env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
+    return out.stdout.decode()
+
+
+def test_files_that_are_not_plain(tmp_path, quickfp_tool):
+    # None of them read: a FIFO without a writer, one with data waiting (left
+    # to its reader), a device, a procfs file of size 0; and a sparse file
+    # beyond 32 bits, its window all zeros.
+    fifo, waiting, sparse = (str(tmp_path / name) for name in ("fifo", "waiting", "sparse"))
+    os.mkfifo(fifo)
+    os.mkfifo(waiting)
+    with open(sparse, "wb") as f:
+        f.truncate(5 * 2**30)
+    writer = os.open(waiting, os.O_RDWR | os.O_NONBLOCK)
+    try:
+        os.write(writer, b"data")
+        paths = [fifo, waiting, "/dev/null", "/proc/version", sparse]
+        code = "import quickfp, sys\nfor p in sys.argv[1:]: print(*quickfp.fingerprint(p))"
+        assert run_python(code, *paths).splitlines() == [
+            "000 0", "000 0", "000 0", "000 0", f"000 {5 * 2**30}"]
+        assert os.read(writer, 10) == b"data"
+    finally:
+        os.close(writer)
+    for path in ["/dev/null", "/proc/version", sparse]:
+        assert quickfp.fingerprint(path) == tool_fingerprint(quickfp_tool, path)
+
+
+def test_other_threads_run_while_a_call_waits(tmp_path):
+    # strace holds the call's open of this one path in the kernel (2 s). With a
+    # switch interval this long, the main thread runs before the call
+    # returns only if the call lets the GIL go while it waits.
+    if shutil.which("strace") is None:
+        pytest.skip("no strace")
+    path = str(tmp_path / "slow")
+    with open(path, "wb") as f:
+        f.write(b"0123456789")
+    code = """if True:
+        import quickfp, sys, threading
+        sys.setswitchinterval(1000)
+        order = []
+        started = threading.Event()
+        def call():
+            started.set()
+            order.append(quickfp.fingerprint(sys.argv[1]))
+        worker = threading.Thread(target=call)
+        worker.start()
+        started.wait()
+        order.append("main ran")
+        worker.join()
+        print(order)
+    """
+    strace = ["strace", "-f", "-qq", "-o", os.devnull, "-P", path, "-e", "trace=openat",
+              "-e", "inject=openat:delay_enter=2000000"]
+    assert run_python(code, path, wrapper=strace) == "['main ran', ('5700', 10)]\n"
+
+
+@pytest.mark.parametrize("name", ["file", "missing", "."])
+def test_calls_leave_nothing_behind(tmp_path, name):
+    path = str(tmp_path / name)
+    (tmp_path / "file").write_bytes(b"0123456789")
+    references = sys.getrefcount(path)
+
+    def calls():
+        for _ in range(20000):
+            try:
+                quickfp.fingerprint(path)
+            except OSError:
+                pass
+
+    calls()  # caches warm
+    tracemalloc.start()
+    try:
+        before = tracemalloc.get_traced_memory()[0]
+        calls()
+        grown = tracemalloc.get_traced_memory()[0] - before
+    finally:
+        tracemalloc.stop()
+    assert grown < 20000  # a byte a call: what is kept of each is gone
+    assert sys.getrefcount(path) == references
+
+
 def test_documented():
     assert "OSError" in quickfp.fingerprint.__doc__
+    assert str(inspect.signature(quickfp.fingerprint)) == "(path)"
     assert "order" in quickfp.fingerprint_files.__doc__
     assert quickfp.__version__.count(".") == 2
     stubs = pathlib.Path(quickfp.__file__).with_name("__init__.pyi")
