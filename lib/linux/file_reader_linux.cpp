@@ -23,6 +23,12 @@
 #include "file_reader.h"
 #include "file_stream.h"
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_DEFINED(address, length) ((void)(address), (length))
+#endif
+
 namespace quickfp {
 
 namespace {
@@ -68,6 +74,14 @@ constexpr unsigned kKindBits = 3;
 
 constexpr std::uint64_t Tag(unsigned index, Kind kind) {
   return (std::uint64_t{index} << kKindBits) | kind;
+}
+
+// Tells valgrind's memcheck, where it runs, that the kernel wrote `res`
+// bytes at `at` through the ring, which it cannot see; else does nothing.
+void KernelWrote(const std::uint8_t* at, int res) {
+  if (res > 0) {
+    (void)VALGRIND_MAKE_MEM_DEFINED(at, static_cast<std::size_t>(res));
+  }
 }
 
 // Results of the ring that say the kernel, not the file, refused: the file
@@ -215,6 +229,9 @@ class UringReader final : public FileReader {
   };
   static constexpr int kNoPin = -1;
   static constexpr int kPinFailed = -2;
+
+  // The window of the entry `index`, which a read through the ring has.
+  std::uint8_t* Window(unsigned index) { return windows_[index]->data(); }
 
   static int Descriptor(const Entry& entry) {
     return static_cast<int>(entry.file->NativeHandle());
@@ -418,6 +435,7 @@ class UringReader final : public FileReader {
     const auto index = static_cast<unsigned>(data >> kKindBits);
     switch (kind) {
       case kPlainRead:
+        KernelWrote(Window(index) + entries_[index].read.length, res);
         if (Advance(index, res)) Done(index);
         break;
       case kDirectOpen:
@@ -428,11 +446,13 @@ class UringReader final : public FileReader {
         break;
       case kFirstRead:
       case kProbe:
+        KernelWrote(Window(index) + (kind == kFirstRead ? 0 : kProbeAt), res);
         (kind == kFirstRead ? entries_[index].first : entries_[index].probe) =
             res;
         if (--entries_[index].reads == 0) LinkedReadsDone(index);
         break;
       case kMoreRead:
+        KernelWrote(Window(index) + entries_[index].read.length, res);
         AdvanceDirect(index, res);
         break;
       case kClose:
