@@ -219,6 +219,89 @@ TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
   }
 }
 
+TEST_F(WalkTest, WithHelpersAFoldersNamesComeOutBeforeTheTreeIsListed) {
+  if (access("/proc/self/syscall", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/PID/syscall to see the run held";
+  }
+  // "a" has more names than wait ahead of a held run; after it come more
+  // folders, or more names in fewer folders, than helpers list ahead, then
+  // "zz". Held in "a", the run has handed on a's names with "zz" not
+  // listed: swapped for a link then, "a" gives none of the files outside,
+  // and "zz" is not entered.
+  static constexpr int kFiles = 10000;
+  const std::string filler(150, 'n');
+  fs::create_directories(dir_ / "tree/a");
+  fs::create_directories(dir_ / "outside");
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = filler + std::to_string(100000 + i);
+    std::ofstream(dir_ / "tree/a" / name) << "x";
+    std::ofstream(dir_ / "outside" / name) << "outside";
+  }
+  File("tree/zz/inside", "listed only if zz is listed before the swap");
+  const std::string tree = (dir_ / "tree").string();
+
+  struct Shape {
+    int folders;  // "c100" on, between "a" and "zz"
+    int files;    // in each
+  };
+  for (const Shape shape : {Shape{100, 1}, Shape{40, 1000}}) {
+    for (int i = 0; i < shape.folders; ++i) {
+      const fs::path folder = dir_ / "tree" / ("c" + std::to_string(100 + i));
+      fs::create_directory(folder);
+      for (int f = 0; f < shape.files; ++f) {
+        std::ofstream(folder / std::to_string(f)) << "x";
+      }
+    }
+    for (const char* jobs : {"-j12", "-j18"}) {
+      SCOPED_TRACE(std::to_string(shape.folders) + " folders, " + jobs);
+      const fs::path err_file = dir_ / "err";
+      std::string out;
+      int status = 0;
+      {
+        HeldRun run({jobs, "-r", tree}, err_file);
+        ASSERT_TRUE(run.AwaitHeld()) << ReadFile(err_file);
+        fs::rename(dir_ / "tree/a", dir_ / "a.listed");
+        fs::rename(dir_ / "tree/zz", dir_ / "zz.unlisted");
+        fs::create_directory_symlink("../outside", dir_ / "tree/a");
+        fs::create_directory_symlink("../outside", dir_ / "tree/zz");
+        status = run.Finish(out);
+      }
+      fs::remove(dir_ / "tree/a");
+      fs::remove(dir_ / "tree/zz");
+      fs::rename(dir_ / "a.listed", dir_ / "tree/a");
+      fs::rename(dir_ / "zz.unlisted", dir_ / "tree/zz");
+
+      const std::string err = ReadFile(err_file);
+      std::istringstream lines(out);
+      int from_a = 0;
+      int from_c = 0;
+      std::string outside;  // the first line neither of a's nor of a c
+      std::string of_a = "000 1  " + tree + "/a/";
+      of_a.append(filler);
+      const std::string of_c = "000 1  " + tree + "/c";
+      for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(of_a)) {
+          ++from_a;
+        } else if (line.starts_with(of_c)) {
+          ++from_c;
+        } else if (outside.empty()) {
+          outside = line;
+        }
+      }
+      EXPECT_EQ(outside, "");
+      EXPECT_GT(from_a, 0);
+      EXPECT_EQ(from_c, shape.folders * shape.files);
+      EXPECT_NE(err.find("qfpsum: " + tree + "/zz: "), std::string::npos)
+          << err.substr(err.size() - std::min<std::size_t>(err.size(), 300));
+      EXPECT_EQ(err.find("inside"), std::string::npos);
+      EXPECT_EQ(status, 1);
+    }
+    for (int i = 0; i < shape.folders; ++i) {
+      fs::remove_all(dir_ / "tree" / ("c" + std::to_string(100 + i)));
+    }
+  }
+}
+
 // A chain of folders "d", `depth` deep below `root`, with a file "f" at
 // every 100th level and at the bottom, made and removed by descriptor:
 // no path to its bottom is short enough for the system's calls.
@@ -305,7 +388,7 @@ TEST_F(WalkTest, WalksATreeDeeperThanAnyPathTheSystemTakes) {
   options.wrapped = false;
   const std::string expected = DeepTree::Lines("deep");
   ASSERT_GT(expected.size(), std::size_t{PATH_MAX} * 2);
-  for (const char* jobs : {"-j1", "-j4"}) {
+  for (const char* jobs : {"-j1", "-j4", "-j12"}) {
     SCOPED_TRACE(jobs);
     const RunResult result =
         RunQuickfp({"-c", "ulimit -n 100 && exec \"$0\" \"$@\"", QFPSUM_TOOL,

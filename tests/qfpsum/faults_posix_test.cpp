@@ -219,8 +219,8 @@ TEST_P(QfpsumMemoryTest, MemoryRunningOutAtAnyAllocationEndsWithTheMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, QfpsumMemoryTest, testing::Values("1", "4"),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Jobs, QfpsumMemoryTest,
+                         testing::Values("1", "4", "12"), [](const auto& info) {
                            return std::string("j") + info.param;
                          });
 
@@ -534,6 +534,39 @@ TEST_F(QfpsumThreadTest, AThreadThatCannotStartEndsTheRunWithItsReason) {
 // The first worker starts, and the second or the third does not.
 TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
   for (const int processes : {2, 3}) ExpectNoThread(processes, "");
+}
+
+// At -j 12 the walk has two helpers, which start after the caller, its 11
+// workers and the walk's own thread: without them the walk lists alone.
+TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
+  // Threads of the runtime's own (a sanitizer's), found as those a run of
+  // -j 5 needs beyond its caller, 4 workers and the walk's thread.
+  int own = 0;
+  while (own < 3 && Limited({"-j", "5", "-r", Tree()}, 6 + own).status != 0) {
+    ++own;
+  }
+  struct Case {
+    int processes;
+    bool whole;  // the run's lines, else the message of no thread
+  };
+  for (const Case& c :
+       {Case{12, false}, Case{13, true}, Case{14, true}, Case{15, true}}) {
+    const RunResult result =
+        Limited({"-j", "12", "-r", Tree()}, c.processes + own);
+    SCOPED_TRACE(std::to_string(c.processes) +
+                 " processes: " + Describe(result));
+    if (c.whole) {
+      EXPECT_EQ(result.out, lines_);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.status, 0);
+    } else {
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                "qfpsum: cannot create thread: Resource temporarily "
+                "unavailable\n");
+      EXPECT_EQ(result.status, 1);
+    }
+  }
 }
 
 // A run whose standard output is a pipe the test reads at its own pace, and

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "exclude_patterns.h"
 #include "folder_test.h"
 #include "walk_ahead.h"
 
@@ -75,6 +78,114 @@ TEST_F(TreeWalkTest, WalksInByteOrderOfNamesPastTheirFirstBytes) {
     std::ofstream{path};
   }
   EXPECT_EQ(Walked(tree), sorted);
+}
+
+// A tree shaped so that helpers listing ahead race the walk and each
+// other: a huge folder beside small ones, a wide folder of small folders
+// with folders in some, a deep chain, a link back up, names to leave out.
+class RaceTreeTest : public TreeWalkTest {
+ protected:
+  void SetUp() override {
+    TreeWalkTest::SetUp();
+    for (int i = 0; i < 3000; ++i) Touch("m/huge/" + std::to_string(i));
+    Touch("m/a-small/x");
+    Touch("m/z-small/y");
+    for (int i = 0; i < 150; ++i) {
+      const std::string folder = "wide/" + std::to_string(i * 7919 % 1000);
+      Touch(folder + "/f");
+      Touch(folder + "/g.skip");
+      if (i % 10 == 0) Touch(folder + "/sub/" + std::to_string(i) + "/h");
+    }
+    std::string deep = "deep";
+    for (int level = 0; level < 100; ++level) {
+      deep += "/d";
+      Touch(deep + "/f" + std::to_string(level));
+    }
+    std::error_code error;
+    fs::create_directory_symlink("../..", dir_ / "wide/0/up", error);
+    linked_ = !error;
+    Touch("z");
+    excluded_.Add("*.skip");
+    excluded_.Add("wide/7*/");
+    rules_.excluded = &excluded_;
+  }
+  void Touch(const std::string& name) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream{dir_ / name};
+  }
+
+  // The walk of the tree with `helpers`, `follow` links or not: its names
+  // and its failures, "!" before a failure, as they come.
+  std::vector<NativeString> Walk(unsigned helpers, bool follow) {
+    rules_.follow_links = follow;
+    std::vector<NativeString> events;
+    TreeWalk walk(
+        dir_.native(),
+        [&](NativeStringView folder, std::error_code error) {
+          EXPECT_EQ(error, LoopError());
+          events.push_back(ToNative("!").append(folder));
+        },
+        &rules_, helpers);
+    EXPECT_EQ(walk.Helpers(), helpers);
+    for (FileRequest file; walk.Next(file);) events.push_back(file.path);
+    return events;
+  }
+
+  // What a walk of the tree gives, found apart from the walk.
+  std::vector<NativeString> Expected(const fs::path& folder) const {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      entries.push_back(entry.path());
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::path& a, const fs::path& b) {
+                return a.filename().native() < b.filename().native();
+              });
+    std::vector<NativeString> names;
+    for (const fs::path& entry : entries) {
+      const std::string relative =
+          entry.lexically_relative(dir_).generic_string();
+      const bool is_folder = fs::is_directory(fs::symlink_status(entry));
+      if (excluded_.Excludes(relative, is_folder)) continue;
+      if (is_folder) {
+        const std::vector<NativeString> below = Expected(entry);
+        names.insert(names.end(), below.begin(), below.end());
+      } else if (!fs::is_symlink(entry)) {
+        names.push_back(entry.native());
+      }
+    }
+    return names;
+  }
+
+  ExcludePatterns excluded_;
+  WalkRules rules_;
+  bool linked_ = false;  // where the system lets the test make links
+};
+
+TEST_F(RaceTreeTest, HelpersListingAheadKeepTheWalksOrder) {
+  const std::vector<NativeString> expected = Expected(dir_);
+  ASSERT_GT(expected.size(), 3000u);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (const unsigned helpers : {0u, 1u, 3u}) {
+      SCOPED_TRACE(helpers);
+      EXPECT_TRUE(Walk(helpers, false) == expected);
+    }
+  }
+}
+
+TEST_F(RaceTreeTest, HelpersReportFailuresWhereTheWalkComesToThem) {
+  if (!linked_) GTEST_SKIP() << "no link to a folder";
+  // Followed, the link up is a loop, reported between the names around it.
+  const std::vector<NativeString> alone = Walk(0, true);
+  const auto loops = std::count_if(
+      alone.begin(), alone.end(),
+      [](const NativeString& e) { return e.starts_with(ToNative("!")); });
+  ASSERT_EQ(loops, 1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_TRUE(Walk(3, true) == alone);
+  }
 }
 
 TEST_F(BigTreeTest, WalkAheadGivesTheNamesOfTheWalkInItsOrder) {

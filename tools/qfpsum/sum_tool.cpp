@@ -291,7 +291,8 @@ class NameSource {
       if (LeftOut(run_, path, listed_)) continue;
       if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
       if (run_.jobs > 1) {
-        ahead_.emplace(WalkAhead::TreeAt(path, &run_.rules));
+        ahead_.emplace(WalkAhead::TreeAt(path, &run_.rules,
+                                         TreeWalk::HelpersFor(run_.jobs)));
       } else {
         walk_.emplace(
             path,

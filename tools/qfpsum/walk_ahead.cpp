@@ -15,9 +15,10 @@ constexpr std::size_t kChunksAhead = 16;
 
 }  // namespace
 
-WalkAhead::Walker WalkAhead::TreeAt(NativeString root, const WalkRules* rules) {
-  return [root = std::move(root),
-          rules](const std::function<bool(WalkItem&)>& add) {
+WalkAhead::Walker WalkAhead::TreeAt(NativeString root, const WalkRules* rules,
+                                    unsigned helpers) {
+  return [root = std::move(root), rules,
+          helpers](const std::function<bool(WalkItem&)>& add) {
     bool stopped = false;
     WalkItem item;
     TreeWalk walk(
@@ -26,7 +27,7 @@ WalkAhead::Walker WalkAhead::TreeAt(NativeString root, const WalkRules* rules) {
           WalkItem failed{{NativeString(directory), {}, 0}, error};
           stopped = stopped || !add(failed);
         },
-        rules);
+        rules, helpers);
     while (!stopped && walk.Next(item.file)) {
       if (!add(item)) return;
     }

@@ -35,8 +35,10 @@ class WalkAhead {
   /// or `add` returns false; runs on the walk's thread.
   using Walker = std::function<void(const std::function<bool(WalkItem&)>& add)>;
 
-  /// The walk of TreeWalk at `root`, with `rules` (which must outlive it).
-  static Walker TreeAt(NativeString root, const WalkRules* rules = nullptr);
+  /// The walk of TreeWalk at `root`, with `rules` (which must outlive it)
+  /// and `helpers` listing ahead of it.
+  static Walker TreeAt(NativeString root, const WalkRules* rules = nullptr,
+                       unsigned helpers = 0);
 
   /// Starts `walker`; throws std::system_error if no thread can start.
   explicit WalkAhead(Walker walker);
