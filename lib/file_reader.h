@@ -59,6 +59,11 @@ class FileReader {
   std::optional<FileStream> Open(const FileRequest& request, int& error) {
     return OpenRequested(folders_, request, error);
   }
+  /// The handle of `folder` as this reader's FolderChain opens it, valid
+  /// until the reader's next open.
+  std::intptr_t OpenFolder(const FolderRef& folder, int& error) {
+    return folders_.Open(folder, error);
+  }
 
  private:
   FolderChain folders_{kHeldFolders};

@@ -1,14 +1,22 @@
 // The Linux reader: a window read partly from the page cache and the rest
-// through the ring, a file that shrinks between its size and its read, and
-// the standard streams a worker's own table of files keeps.
+// through the ring, a file that shrinks between its size and its read, a
+// file replaced between its size and its open, files opened in their
+// folders while the reader's chain moves on, and the standard streams a
+// worker's own table of files keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <quickfp/fingerprint.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "file_fixture_posix.h"
 #include "file_reader.h"
@@ -21,6 +29,12 @@ namespace {
 using testing_support::DropFromPageCache;
 using testing_support::PositionBytes;
 using testing_support::ScratchDirectory;
+
+std::string Fingerprint(const std::string& bytes) {
+  return FingerprintText(
+      SumWindow(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                          std::min(bytes.size(), SampleWindow))));
+}
 
 // Reads one file with a reader that keeps files in flight, and gives what
 // came of it.
@@ -105,6 +119,156 @@ TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
       }
     }
     ASSERT_TRUE(waited) << "every read finished before it reached the ring";
+  }
+}
+
+TEST_F(FileReaderTest, TakesAFileReplacedBeforeItsOpenAsTheFileOpened) {
+  // Sized at Start, opened only once Finish submits: what is renamed over
+  // the name between the two is what the figures describe, or the read
+  // fails; the size is never one file's and the bytes another's.
+  struct Replacement {
+    const char* what;
+    std::size_t size;  // of the file sized at Start
+    std::function<void(const std::filesystem::path&)> put;
+    FileStatus status;
+    int error;
+    std::string bytes;  // read, for kOk
+  };
+  const std::string larger = PositionBytes(5000, 1);
+  const std::string same_size = PositionBytes(100, 2);
+  const std::string shorter = PositionBytes(50, 3);
+  const std::string large_larger = PositionBytes(50000, 4);
+  const std::string large_shorter = PositionBytes(39999, 5);
+  const auto file = [this](const std::string& bytes) {
+    return [this, bytes](const std::filesystem::path& path) {
+      std::filesystem::rename(dir_.File("replacement", bytes), path);
+    };
+  };
+  int writer = -1;  // the FIFO's, held open and never written
+  const Replacement cases[] = {
+      {"a larger file", 100, file(larger), FileStatus::kOk, 0, larger},
+      {"a file of the same size", 100, file(same_size), FileStatus::kOk, 0,
+       same_size},
+      {"a shorter file", 100, file(shorter), FileStatus::kShortFile, 0, ""},
+      {"a larger file for a large one", 40000, file(large_larger),
+       FileStatus::kOk, 0, large_larger},
+      {"a shorter file for a large one", 40000, file(large_shorter),
+       FileStatus::kOk, 0, large_shorter},
+      {"a folder", 100,
+       [](const std::filesystem::path& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       },
+       FileStatus::kOpenFailed, EISDIR, ""},
+      {"a FIFO with a writer that writes nothing", 100,
+       [&writer](const std::filesystem::path& path) {
+         std::filesystem::remove(path);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+         writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+         ASSERT_GE(writer, 0);
+       },
+       FileStatus::kOk, 0, ""},
+  };
+  for (const Replacement& replacement : cases) {
+    SCOPED_TRACE(replacement.what);
+    const std::filesystem::path path =
+        dir_.File("replaced", PositionBytes(replacement.size, 9));
+    bool opened_at_start = false;
+    // On a thread of its own: a read that waits for ever fails the test
+    // here, and the writer's close then lets it end.
+    auto outcome = std::async(std::launch::async, [&] {
+      return Read(path, [&] {
+        opened_at_start = reader_->HasFinished();
+        if (!opened_at_start) replacement.put(path);
+      });
+    });
+    const bool ended =
+        outcome.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the read of the replacement never ended";
+    if (writer >= 0) ::close(writer);
+    writer = -1;
+    const ReadOutcome got = outcome.get();
+    std::filesystem::remove_all(path);
+    if (opened_at_start) {
+      GTEST_SKIP() << "the kernel opens no file through the ring";
+    }
+    EXPECT_EQ(got.read.status, replacement.status);
+    EXPECT_EQ(got.read.error, replacement.error);
+    if (replacement.status == FileStatus::kOk) {
+      EXPECT_EQ(got.read.size,
+                static_cast<std::int64_t>(replacement.bytes.size()));
+      EXPECT_EQ(got.fingerprint, Fingerprint(replacement.bytes));
+    }
+  }
+}
+
+TEST_F(FileReaderTest, LeavesWhatIsNoRegularFileToFileStream) {
+  // Where the ring opens regular files, a FIFO (a writer held, so that a
+  // read would wait), a device or a folder is done at Start as FileStream
+  // does it, never read through the ring.
+  FileRequest regular;
+  regular.path = dir_.File("regular", "bytes").native();
+  reader_->Start(regular, 1);
+  const bool ring_opens = !reader_->HasFinished();
+  while (reader_->Busy()) reader_->Finish([](const FinishedRead&) {});
+  if (!ring_opens) GTEST_SKIP() << "the kernel opens no file through the ring";
+  const std::filesystem::path fifo = dir_.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::filesystem::create_directory(dir_.Path() / "folder");
+  for (const std::filesystem::path& path :
+       {fifo, std::filesystem::path("/dev/null"), dir_.Path() / "folder"}) {
+    SCOPED_TRACE(path);
+    FileRequest request;
+    request.path = path.native();
+    reader_->Start(request, 2);
+    EXPECT_TRUE(reader_->HasFinished());
+    while (reader_->Busy()) reader_->Finish([](const FinishedRead&) {});
+  }
+  ::close(writer);
+}
+
+TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
+  // More sibling folders than the reader's chain holds, a file of the same
+  // name in each, all started before any is opened: the chain closes the
+  // first folders and opens the next ones, whose descriptors take the
+  // numbers of the closed.
+  const int folders = 12;
+  FolderChain walk(2);
+  int error = 0;
+  const FolderRef root = walk.OpenRoot(dir_.Path().native(), error);
+  ASSERT_TRUE(root) << error;
+  std::vector<FileRequest> requests(folders);
+  std::vector<std::string> contents;
+  for (int i = 0; i < folders; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    std::filesystem::create_directory(dir_.Path() / name);
+    contents.push_back(PositionBytes(100 + static_cast<std::size_t>(i),
+                                     static_cast<unsigned>(i)));
+    const std::filesystem::path path = dir_.File(name + "/f", contents.back());
+    requests[i].path = path.native();
+    requests[i].name_at = path.native().size() - 1;
+    requests[i].folder = walk.OpenChild(root, name, 0, error);
+    ASSERT_TRUE(requests[i].folder) << error;
+  }
+  std::vector<std::optional<ReadOutcome>> outcomes(folders);
+  for (int i = 0; i < folders; ++i) {
+    if (!reader_->HasRoom()) break;
+    reader_->Start(requests[i], static_cast<std::uint64_t>(i));
+  }
+  while (reader_->Busy()) {
+    reader_->Finish([&](const FinishedRead& finished) {
+      outcomes.at(finished.tag) = ReadOutcome{
+          finished.read, FingerprintText(SumWindow(finished.window))};
+    });
+  }
+  for (int i = 0; i < folders; ++i) {
+    SCOPED_TRACE(i);
+    if (!outcomes[i]) continue;  // a reader with room for fewer
+    EXPECT_EQ(outcomes[i]->read.status, FileStatus::kOk);
+    EXPECT_EQ(outcomes[i]->read.size, 100 + i);
+    EXPECT_EQ(outcomes[i]->fingerprint, Fingerprint(contents[i]));
   }
 }
 

@@ -380,9 +380,17 @@ TEST_F(QfpsumInjectedTest, EachFaultIsNamedAndSetsTheStatus) {
   for (const Case& c : cases) {
     const CallTrace calls =
         TraceCalls(QFPSUM_TOOL, c.args, StdoutTo::kPipe, dir_);
+    Injection injection = c.injection;
+    if (injection.call == "openat" &&
+        std::find(calls.after.begin(), calls.after.end(), "statx") !=
+            calls.after.end()) {
+      // The ring opens the file, once statx has found it there: the
+      // file's first call is that statx.
+      injection = {"statx", injection.fault, 1};
+    }
     const RunResult result =
-        RunInjected(QFPSUM_TOOL, c.injection, calls, c.args, RunOptions{});
-    SCOPED_TRACE(Name(c.injection) + " in " + c.args.back() + ": " +
+        RunInjected(QFPSUM_TOOL, injection, calls, c.args, RunOptions{});
+    SCOPED_TRACE(Name(injection) + " in " + c.args.back() + ": " +
                  Describe(result));
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
@@ -410,66 +418,46 @@ TEST_F(QfpsumInjectedTest, OnATerminalEachLineIsWrittenWhenDone) {
   EXPECT_EQ(writes, 2);
 }
 
-// Whether a line of the file `path` satisfies `wanted`.
-template <typename Wanted>
-bool HasLine(const std::string& path, const Wanted& wanted) {
-  std::ifstream lines(path);
-  for (std::string line; std::getline(lines, line);) {
-    if (wanted(line)) return true;
-  }
-  return false;
-}
-
 TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
-  // The file's size is taken from its descriptor, and its read held back
-  // until the test has cut the file: the trace tells when the size was
-  // taken. The stat of its name before (is it a folder?) does not count: a
-  // cut then would be seen by the sizing.
-  const auto sized = [](const std::string& line) {
-    return line.find("st_size=40000") != std::string::npos &&
-           !line.starts_with("newfstatat(AT_FDCWD,");
-  };
-  // The read got what the cut left: it came after the cut.
-  const auto read_cut = [](const std::string& line) {
-    return (line.starts_with("preadv2(") || line.starts_with("pread64(")) &&
-           line.find(" = 100") != std::string::npos;
-  };
+  // The file's size is taken, and its read held back until the test has
+  // cut the file: the trace tells when the size was taken. Not the tool's
+  // own look at its operand: the size for the read is fstat(2)'s of the
+  // open file, or that of the statx the ring's open follows, held back at
+  // its return.
+  const std::string file = File("shrinks", std::string(40000, 'x'));
   const std::string trace = Path("live-calls");
+  std::ofstream(trace).close();
   RunOptions options;
   options.program = "strace";
   options.wrapped = false;
-  std::string file;
   RunResult result;
-  bool reached = false;
-  // A test slower than the read's delay cuts the file after its read: only
-  // that setup is tried again.
-  for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
-    file = File("shrinks", std::string(40000, 'x'));
-    std::ofstream(trace).close();
-    std::thread run([&] {
-      result = RunQuickfp(
-          // Only the calls on the file: a dynamic loader reads with pread64
-          // too.
-          {"-qq", "-o", trace, "-P", file, "-e",
-           "trace=fstat,newfstatat,preadv2,pread64", "-e",
-           "inject=preadv2,pread64:delay_enter=3000000:when=1", QFPSUM_TOOL,
-           "-j", "1", file},
-          options);
-    });
-    bool cut = false;
-    for (int i = 0; i < 2000 && !cut; ++i) {
-      cut = HasLine(trace, sized);
-      if (cut) {
+  std::thread run([&] {
+    result = RunQuickfp(
+        // Only the calls on the file: a dynamic loader reads with pread64
+        // too.
+        {"-qq", "-o", trace, "-P", file, "-e",
+         "trace=newfstatat,statx,preadv2,pread64", "-e",
+         "inject=preadv2,pread64:delay_enter=3000000:when=1", "-e",
+         "inject=statx:delay_exit=3000000:when=1", QFPSUM_TOOL, "-j", "1",
+         file},
+        options);
+  });
+  bool cut = false;
+  for (int i = 0; i < 2000 && !cut; ++i) {
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      const bool for_read = line.find("AT_EMPTY_PATH") != std::string::npos ||
+                            line.find("(DELAYED)") != std::string::npos;
+      if (for_read && line.find("_size=40000") != std::string::npos) {
         fs::resize_file(file, 100);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        cut = true;
+        break;
       }
     }
-    run.join();
-    ASSERT_TRUE(cut) << "the size was never taken: " << Describe(result);
-    reached = HasLine(trace, read_cut);
+    if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(reached) << "every cut came after the read";
+  run.join();
+  ASSERT_TRUE(cut) << "the size was never taken: " << Describe(result);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "qfpsum: " + file + ": File shorter than its size\n");
   EXPECT_EQ(result.status, 1);
