@@ -212,6 +212,14 @@ class QfpsumMemoryTest : public QfpsumFaultTest,
                          public testing::WithParamInterface<const char*> {};
 
 TEST_P(QfpsumMemoryTest, MemoryRunningOutAtAnyAllocationEndsWithTheMessage) {
+  if (!testing_support::ToolWrapper().empty() &&
+      GetParam() == std::string("12")) {
+    // How many of a dozen workers and walk helpers start before six files
+    // run out depends on the load, and a normal run's allocations with it:
+    // past what a slow wrapper can afford. The native and sanitized runs
+    // cover every allocation.
+    GTEST_SKIP() << "too many allocations to try under a wrapper";
+  }
   for (const Mode& mode : Modes()) {
     SCOPED_TRACE(mode.what);
     ExpectEveryAllocationFailingEndsWithTheMessage(mode.args, mode.out,
