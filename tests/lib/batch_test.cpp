@@ -67,6 +67,10 @@ TEST_F(BatchTest, GivesEachFileItsResultInOrderForEveryJobCount) {
         EXPECT_EQ(result.status, FileStatus::kOpenFailed);
         EXPECT_NE(result.error, 0);
         EXPECT_NE(FailureText(result), "");  // the OS's own text
+        // Past the first few hundred, in a slot an earlier file's figures
+        // filled.
+        EXPECT_EQ(result.fingerprint, "");
+        EXPECT_EQ(result.size, 0);
         continue;
       }
       std::int64_t size = 0;
