@@ -97,6 +97,25 @@ TEST_F(BatchTest, AnExceptionFromTheCallerStopsTheBatch) {
   EXPECT_EQ(handed, 100u);
 }
 
+// Batches stopped at once by the caller: readers end while others start, and
+// the kernel maps a new ring where an ended one was. Under ThreadSanitizer,
+// a race unless the readers order the one's end before the other's start.
+TEST_F(BatchTest, ReadersEndingWhileOthersStartRaceWithNone) {
+  for (int round = 0; round < 200; ++round) {
+    std::size_t asked = 0;
+    EXPECT_THROW(FingerprintBatch(
+                     [&](PathText& path) {
+                       path = paths_[asked++ % paths_.size()].native();
+                       return true;
+                     },
+                     [&](const PathText&, const FileResult&) {
+                       throw std::runtime_error("enough");
+                     },
+                     BatchOptions{8}),
+                 std::runtime_error);
+  }
+}
+
 TEST_F(BatchTest, LeavesTheCallersOpenFilesOpen) {
   const fs::path kept = dir_ / "kept";
   std::ofstream out(kept, std::ios::binary);
