@@ -12,9 +12,24 @@ import pytest
 import quickfp
 
 
+PF_EXITING = 0x4  # the kernel's flag of a thread on its way out
+
+
 def threads():
+    """The process's threads, but those on their way out: the kernel lists a
+    thread for a moment after its join returns (the join wakes as the thread
+    leaves its memory), already exiting."""
     gc.collect()  # iterators a failed test left behind
-    return len(os.listdir("/proc/self/task"))
+    count = 0
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open(f"/proc/self/task/{task}/stat", "rb") as stat:
+                # The fields after the name; the 7th is the kernel's flags.
+                fields = stat.read().rpartition(b")")[2].split()
+        except OSError:
+            continue  # gone since the listing
+        count += len(fields) > 6 and not int(fields[6]) & PF_EXITING
+    return count
 
 
 def mixed_paths(files, tmp_path):

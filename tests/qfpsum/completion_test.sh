@@ -56,14 +56,20 @@ offered=$(candidates qfpsum --)
 cat >"$work/drive.zsh" <<'ZSH'
 zmodload zsh/zpty
 zpty z zsh -f -i
-zpty -w z "PS1='>'; fpath=($1 \$fpath); autoload -Uz compinit; compinit -u -D; echo RE''ADY"
+zpty -w z "PS1='QP>'; fpath=($1 \$fpath); autoload -Uz compinit; compinit -u -D; echo RE''ADY"
 zpty -r z out '*READY*' || exit 1
 shift
+integer n=0
 for line in "$@"; do
+  (( ++n ))
+  # Typed only at the prompt: keys typed ahead are taken before the line
+  # editor shows anything.
+  zpty -r z out '*QP>*' || exit 1
   zpty -w -n z $'\C-u'"$line"$'\t'
-  sleep 0.3
-  shown=
-  while zpty -r -t z out; do shown+=$out; done
+  # Keys are taken in turn: once the line is killed and a mark printed,
+  # all that the tab showed came before the mark (typed as DO''NE).
+  zpty -w z $'\C-u'"echo DO''NE$n"
+  zpty -r z shown "*DONE$n*" || exit 1
   # The line as shown: terminal controls dropped.
   print -r -- "${${shown//$'\e'\[[0-9;?]#[a-zA-Z]/}//[$'\r\b']/}"
   print -r -- "--END--"

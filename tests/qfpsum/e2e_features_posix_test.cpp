@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,34 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "folder_test.h"
 #include "spawn_posix.h"
+#include "sum_lines.h"
 
 namespace quickfp {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Names;
 using testing_support::RunOptions;
 using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
 
-class FeaturesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern =
-        (fs::temp_directory_path() / "qfpsum-features-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
+class FeaturesTest : public testing_support::FolderTest {
  public:
-  // Writes `bytes` to `name` below the test's folder; the sizes of the
-  // files of a case differ, so that no two look alike.
-  void File(const fs::path& name, const std::string& bytes) {
-    fs::create_directories((dir_ / name).parent_path());
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  // Writes a file below the test's folder, from a case's lambda too; the
+  // sizes of the files of a case differ, so that no two look alike.
+  using FolderTest::File;
 
   // A tree `d` of files whose sizes all differ.
   void Tree() {
@@ -61,22 +53,67 @@ class FeaturesTest : public testing::Test {
     }
     return RunQuickfp(args, options);
   }
-
-  // The names a run listed, one a line, in its order.
-  static std::string Names(const std::string& lines) {
-    std::string names;
-    std::size_t at = 0;
-    while (at < lines.size()) {
-      const std::size_t end = lines.find('\n', at);
-      const std::size_t gap = lines.find("  ", at);
-      names += lines.substr(gap + 2, end - gap - 2) + "\n";
-      at = end + 1;
-    }
-    return names;
-  }
-
-  fs::path dir_;
 };
+
+// --- the names in messages ------------------------------------------------
+
+// The name a "TOOL: NAME: No such file or directory" message shows.
+std::string MissingShown(const RunResult& result, const std::string& tool) {
+  const std::string head = tool + ": ";
+  const std::string tail = ": No such file or directory\n";
+  if (!result.err.starts_with(head) || !result.err.ends_with(tail)) {
+    return "unexpected: " + result.err;
+  }
+  return result.err.substr(head.size(),
+                           result.err.size() - head.size() - tail.size());
+}
+
+TEST_F(FeaturesTest, MessagesQuoteNamesAsMd5sumDoes) {
+  if (std::system("command -v md5sum >/dev/null") != 0) {
+    GTEST_SKIP() << "no md5sum";
+  }
+  const std::string names[] = {"plain.txt",
+                               "sp ace",
+                               "it's",
+                               "a'b$c",
+                               "a\nb",
+                               "c\rd",
+                               "\x01start",
+                               "esc\x1b[0m",
+                               "back\\slash",
+                               "#hash",
+                               "mid#~",
+                               "\xff",
+                               "\xc3\xa9t\xc3\xa9",
+                               "\xc2\x85"};
+  RunOptions md5sum;
+  md5sum.program = "md5sum";
+  md5sum.wrapped = false;
+  md5sum.working_directory = dir_;
+  md5sum.env = {"LC_ALL=C.UTF-8"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const std::string expected =
+        MissingShown(RunQuickfp({"--", name}, md5sum), "md5sum");
+    const RunResult operand = Qfpsum({"--", name});
+    EXPECT_EQ(MissingShown(operand, "qfpsum"), expected);
+    EXPECT_EQ(operand.status, 1);
+    File("names", name + '\0');
+    EXPECT_EQ(MissingShown(Qfpsum({"-0", "--files-from=names"}), "qfpsum"),
+              expected);
+  }
+  // Checking: standard output keeps the list's own escapes.
+  File("list", "\\000 0  a\\nb\n");
+  const RunResult checked = Qfpsum({"-c", "list"});
+  EXPECT_EQ(checked.out, "\\a\\nb: FAILED open or read\n");
+  EXPECT_EQ(checked.err,
+            "qfpsum: 'a'$'\\n''b': No such file or directory\n"
+            "qfpsum: WARNING: 1 listed file could not be read\n");
+  File("a list", "no line\n");
+  EXPECT_EQ(Qfpsum({"-c", "a list"}).err,
+            "qfpsum: 'a list': no properly formatted fingerprint lines "
+            "found\n");
+}
 
 // --- --audit ---------------------------------------------------------------
 
@@ -290,6 +327,8 @@ TEST_F(FeaturesTest, AuditHoldsAMillionEntriesWithin128MiB) {
 
 // With as many descriptors as a ring could take, 1024 jobs that all have
 // work at once (20,000 files of 40 KB) still hold few windows between them.
+// The windows in use at once grow with the CPUs that run the jobs (about
+// 44 MiB on 2, up to 62 on 15): the run gets 2, as on any machine.
 TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
   if (!testing_support::ToolWrapper().empty() ||
       QUICKFP_TOOL_INSTRUMENTED != 0) {
@@ -316,6 +355,7 @@ TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
   to_file.stdout_file = "out";
   using std::chrono_literals::operator""s;
   to_file.deadline = 40s;
+  to_file.cpus = 2;
   const RunResult run = Qfpsum({"-j", "1024", "-r", "tree"}, to_file);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 20000);

@@ -8,11 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#include "folder_test_windows.h"
 #include "spawn_windows.h"
+#include "sum_lines.h"
 
 namespace quickfp {
 namespace {
 
+using testing_support::Names;
 using testing_support::RunCommandLine;
 using testing_support::RunOptions;
 using testing_support::RunResult;
@@ -24,42 +27,8 @@ std::string SystemText(DWORD code) {
       .message();
 }
 
-class FeaturesWindowsTest : public testing::Test {
+class FeaturesWindowsTest : public testing_support::WindowsFolderTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH + 1];
-    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
-    dir_ = std::wstring(temp) + L"qfpsum-features-" +
-           std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(::GetTickCount64());
-    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
-    made_.push_back(dir_);
-  }
-  void TearDown() override {
-    for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
-      if (!::DeleteFileW(made->c_str())) ::RemoveDirectoryW(made->c_str());
-    }
-  }
-
-  std::wstring Path(const std::wstring& name) { return dir_ + L"\\" + name; }
-
-  void Dir(const std::wstring& name) {
-    ASSERT_TRUE(::CreateDirectoryW(Path(name).c_str(), nullptr));
-    made_.push_back(Path(name));
-  }
-
-  // Writes `bytes` to `name`; the files of a test differ in size.
-  void File(const std::wstring& name, const std::string& bytes) {
-    HANDLE file = ::CreateFileW(Path(name).c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                nullptr);
-    ::CloseHandle(file);
-    if (made_.back() != Path(name)) made_.push_back(Path(name));
-  }
-
   // A tree d of files whose sizes all differ.
   void Tree() {
     Dir(L"d");
@@ -77,22 +46,6 @@ class FeaturesWindowsTest : public testing::Test {
     options.working_directory = dir_;
     return RunCommandLine(L"qfpsum " + args, options);
   }
-
-  // The names of a run's lines, one a line.
-  static std::string Names(const std::string& lines) {
-    std::string names;
-    std::size_t at = 0;
-    while (at < lines.size()) {
-      const std::size_t end = lines.find('\n', at);
-      const std::size_t gap = lines.find("  ", at);
-      names += lines.substr(gap + 2, end - gap - 2) + "\n";
-      at = end + 1;
-    }
-    return names;
-  }
-
-  std::wstring dir_;
-  std::vector<std::wstring> made_;
 };
 
 TEST_F(FeaturesWindowsTest, ExpandsWildcardOperandsInTheWalksOrder) {

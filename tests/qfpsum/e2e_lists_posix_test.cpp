@@ -133,7 +133,8 @@ TEST_F(QfpsumListsTest, FailsANameThatCannotBeAPathAndNoOther) {
       {WithNul("x1", "garbage\nx1\n"),
        {},
        x1,
-       "qfpsum: " + WithNul("x1", "garbage") + ": Name holds a NUL byte\n"},
+       // Shown on standard error quoted, the NUL escaped.
+       "qfpsum: 'x1'$'\\0''garbage': Name holds a NUL byte\n"},
       {too_long + "\n" + longest + "\nx1",
        {},
        Qfpsum({longest}).out + x1,
@@ -169,8 +170,9 @@ TEST_F(QfpsumListsTest, FailsANameThatCannotBeAPathAndNoOther) {
                              ": FAILED open or read\nx1: OK\n" + too_long +
                              ": FAILED open or read\nx1: OK\n");
   EXPECT_EQ(checked.err,
-            "qfpsum: " + WithNul("x1", "junk") + ": Name holds a NUL byte\n" +
-                "qfpsum: " + too_long +
+            "qfpsum: 'x1'$'\\0''junk': Name holds a NUL byte\n"
+            "qfpsum: " +
+                too_long +
                 ": File name too long\n"
                 "qfpsum: WARNING: 2 listed files could not be read\n");
   EXPECT_EQ(checked.status, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e_cases.h"
+#include "folder_test_windows.h"
 #include "spawn_windows.h"
 
 namespace quickfp {
@@ -69,44 +70,11 @@ std::string Counting(std::size_t size) {
   return bytes;
 }
 
-class QfpsumWindowsTest : public testing::Test {
+class QfpsumWindowsTest : public testing_support::WindowsFolderTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH + 1];
-    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
-    dir_ = std::wstring(temp) + L"qfpsum-e2e-" +
-           std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(::GetTickCount64());
-    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
-    made_.push_back(dir_);
-  }
   void TearDown() override {
     for (HANDLE handle : held_) ::CloseHandle(handle);
-    // Deepest first: files and folders in the reverse order they were made.
-    for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
-      if (!::DeleteFileW(made->c_str())) ::RemoveDirectoryW(made->c_str());
-    }
-  }
-
-  std::wstring Path(const std::wstring& name) { return dir_ + L"\\" + name; }
-
-  std::wstring Dir(const std::wstring& name) {
-    EXPECT_TRUE(::CreateDirectoryW(Path(name).c_str(), nullptr));
-    made_.push_back(Path(name));
-    return Path(name);
-  }
-
-  std::wstring File(const std::wstring& name, const std::string& bytes) {
-    const std::wstring path = Path(name);
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE) << Utf8(path);
-    DWORD done = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                nullptr);
-    ::CloseHandle(file);
-    made_.push_back(path);
-    return path;
+    WindowsFolderTest::TearDown();
   }
 
   // Holds `path` open for writing until the test ends, sharing as told.
@@ -125,8 +93,6 @@ class QfpsumWindowsTest : public testing::Test {
     return Line(Path(name), Path(name));
   }
 
-  std::wstring dir_;
-  std::vector<std::wstring> made_;
   std::vector<HANDLE> held_;
 };
 
@@ -223,7 +189,9 @@ TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
       File(L"names", with_nul + "\n" + too_long + "\r\n" + Utf8(x1) + "\n");
   const RunResult listed = Qfpsum(L"--files-from=" + Quoted(list));
   EXPECT_EQ(listed.out, Line(L"x1"));
-  EXPECT_EQ(listed.err, "qfpsum: " + with_nul +
+  // Standard error shows the NUL escaped, the name quoted around it.
+  const std::string shown_with_nul = "'" + Utf8(x1) + "'$'\\0''garbage'";
+  EXPECT_EQ(listed.err, "qfpsum: " + shown_with_nul +
                             ": Name holds a NUL byte\nqfpsum: " + too_long +
                             ": " + SystemText(ERROR_FILENAME_EXCED_RANGE) +
                             "\n");

@@ -505,7 +505,9 @@ class QfpsumThreadTest : public QfpsumFaultTest {
     if (::geteuid() == 0) {
       // The limit counts the user's threads, and root's are not limited: a
       // user of this test's own, whom no other process counts against.
-      const std::string user = std::to_string(0x10000 + ::getpid() % 0x8000);
+      // (The whole process id: where pid_max is past 32768, as systemd sets
+      // it, two tests' ids may agree in their low bits.)
+      const std::string user = std::to_string(0x10000 + ::getpid());
       options.program = "setpriv";
       all = {"--reuid=" + user, "--regid=" + user, "--clear-groups", "prlimit"};
     } else {
@@ -573,13 +575,17 @@ TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
 // whose standard input one it writes to at its own.
 class SlowReader {
  public:
-  // Runs qfpsum on `args`, after the command `before` when one is given.
+  // Runs qfpsum on `args`, after the command `before` when one is given,
+  // with `input` on its standard input before it starts.
   explicit SlowReader(const std::vector<std::string>& args,
-                      std::vector<std::string> before = {}) {
+                      std::vector<std::string> before = {},
+                      const std::string& input = "") {
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     int in[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::write(in[1], input.data(), input.size()),
+              static_cast<ssize_t>(input.size()));
     std::vector<std::string> words = std::move(before);
     words.emplace_back(QFPSUM_TOOL);
     words.insert(words.end(), args.begin(), args.end());
@@ -650,6 +656,23 @@ class SlowReader {
     }
     return false;
   }
+  // Waits until the run has taken the stop signal `signal`: its handler
+  // gave the signal back its default action (as it does for a second one),
+  // so that the run no longer catches it; false past the deadline.
+  bool AwaitStopTaken(int signal) const {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    for (int i = 0; i < 20000; ++i) {
+      std::ifstream lines(status);
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("SigCgt:")) continue;
+        const unsigned long long caught =
+            std::stoull(line.substr(7), nullptr, 16);
+        if ((caught >> (signal - 1) & 1) == 0) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
   void Signal(int signal) const { ::kill(pid_, signal); }
   // The signal that ended the run, -1 if it exited, 0 past the deadline.
   int Wait() {
@@ -702,8 +725,10 @@ TEST_F(ToolTest, ASecondStopSignalEndsARunWhoseOutputIsNeverRead) {
   // Never read: the first write fills the pipe and waits in a line.
   ASSERT_TRUE(run.AwaitBlockedWrite());
   run.Signal(SIGTERM);
+  // Two signals sent before the run takes the first would be one: the
+  // second goes once the first is taken.
+  ASSERT_TRUE(run.AwaitStopTaken(SIGTERM));
   // The line cannot be made whole: the run waits on, still in the write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(run.AwaitBlockedWrite());
   run.Signal(SIGTERM);
   EXPECT_EQ(run.Wait(), SIGTERM);
@@ -712,45 +737,78 @@ TEST_F(ToolTest, ASecondStopSignalEndsARunWhoseOutputIsNeverRead) {
 TEST_F(ToolTest, ALineComesWhileTheListKeepsTheRunWaiting) {
   const std::string a = File("a", "aaa");
   const std::string b = File("b", "bb");
-  for (const char* jobs : {"1", "4"}) {
-    SCOPED_TRACE(jobs);
-    SlowReader run({"-j", jobs, "--files-from=-"});
-    run.Feed(a + "\n");
-    // The list waits for the test, and the test for a's line.
-    const std::string a_line = "000 3  " + a + "\n";
-    ASSERT_TRUE(run.Read(a_line.size())) << "a's line is held back";
-    EXPECT_EQ(run.Out(), a_line);
-    run.Feed(b + "\n");
-    run.CloseFeed();
-    ASSERT_TRUE(run.Read(std::string::npos));
-    const std::string b_line = "000 2  " + b + "\n";
-    EXPECT_EQ(run.Out(), a_line + b_line);
-    EXPECT_EQ(run.Wait(), -1);
+  // A list of names, and a saved list checked: each gives a line a record.
+  struct Case {
+    std::vector<std::string> args;
+    std::string a_record, a_line, b_record, b_line;
+  };
+  const Case cases[] = {
+      {{"--files-from=-"},
+       a + "\n",
+       "000 3  " + a + "\n",
+       b + "\n",
+       "000 2  " + b + "\n"},
+      {{"-c"},
+       "000 3  " + a + "\n",
+       a + ": OK\n",
+       "000 2  " + b + "\n",
+       b + ": OK\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(c.args[0] + " -j " + jobs);
+      std::vector<std::string> args = {"-j", jobs};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      SlowReader run(args);
+      run.Feed(c.a_record);
+      // The list waits for the test, and the test for a's line.
+      ASSERT_TRUE(run.Read(c.a_line.size())) << "a's line is held back";
+      EXPECT_EQ(run.Out(), c.a_line);
+      run.Feed(c.b_record);
+      run.CloseFeed();
+      ASSERT_TRUE(run.Read(std::string::npos));
+      EXPECT_EQ(run.Out(), c.a_line + c.b_line);
+      EXPECT_EQ(run.Wait(), -1);
+    }
   }
 }
 
 TEST_F(QfpsumInjectedTest, AListThatKeepsTheRunWaitingEndsOneBatchOnly) {
   const std::string trace = Path("threads");
+  // The first name is there from the start: the first batch has it.
   SlowReader run(
       {"-j", "4", "--files-from=-"},
-      {"strace", "-f", "-qq", "-o", trace, "-e", "trace=clone,clone3"});
-  run.Feed(Path("tree/sub/b") + "\n");
+      {"strace", "-f", "-qq", "-ttt", "-o", trace, "-e", "trace=clone,clone3"},
+      Path("tree/sub/b") + "\n");
   ASSERT_TRUE(run.Read(Lines(lines_)[1].size()));
   // However long the list waits from here, the run waits in one batch.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double fed = std::chrono::duration<double>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
   run.Feed(Path("tree/sub/b") + "\n");
   run.CloseFeed();
   ASSERT_TRUE(run.Read(std::string::npos));
   EXPECT_EQ(run.Out(), Lines(lines_)[1] + Lines(lines_)[1]);
   EXPECT_EQ(run.Wait(), -1);
+  // The threads started before the second name came, by the time of each
+  // call ("PID SECONDS.MICROSECONDS clone3(...").
   std::ifstream calls(trace);
   int threads = 0;
   for (std::string line; std::getline(calls, line);) {
-    threads += line.find("clone") != std::string::npos &&
-               line.find("= -1") == std::string::npos &&
-               line.find("resumed>") == std::string::npos;
+    if (line.find("clone") == std::string::npos ||
+        line.find("= -1") != std::string::npos ||
+        line.find("resumed>") != std::string::npos) {
+      continue;
+    }
+    std::istringstream words(line);
+    std::string pid;
+    double when = 0;
+    words >> pid >> when;
+    threads += when < fed;
   }
-  // Three workers for the names before the wait, three for those after.
+  // Three workers for the name before the wait, three for the batch that
+  // waits; the end of the list may take one more batch, after the wait.
   EXPECT_GE(threads, 3);
   EXPECT_LE(threads, 6);
 }

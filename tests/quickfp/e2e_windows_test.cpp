@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_test_windows.h"
 #include "reference_fingerprint.h"
 #include "spawn_windows.h"
 
@@ -23,38 +24,7 @@ std::string Narrow(const std::wstring& text) {
   return std::string(text.begin(), text.end());  // for messages only
 }
 
-class WindowsToolTest : public testing::Test {
- protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH + 1];
-    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temp), 0u);
-    dir_ = std::wstring(temp) + L"quickfp-e2e-" +
-           std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(::GetTickCount64());
-    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
-  }
-  void TearDown() override {
-    for (const std::wstring& file : files_) ::DeleteFileW(file.c_str());
-    ::RemoveDirectoryW(dir_.c_str());
-  }
-
-  // Writes `bytes` to `name` in the test's folder and returns its path.
-  std::wstring File(const std::wstring& name, const std::string& bytes) {
-    const std::wstring path = dir_ + L"\\" + name;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                nullptr);
-    ::CloseHandle(file);
-    files_.push_back(path);
-    return path;
-  }
-
-  std::wstring dir_;
-  std::vector<std::wstring> files_;
-};
+using WindowsToolTest = testing_support::WindowsFolderTest;
 
 const std::string kReport = "656565\r\n30\r\n";
 const std::string kThirtyA(30, 'A');

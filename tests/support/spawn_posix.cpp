@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -132,6 +133,24 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
   return pointers;
 }
 
+// Confines the calling process to the first `count` of its CPUs. Only
+// system calls: it runs between fork and exec.
+void KeepCpus(unsigned count) {
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  if (::sched_getaffinity(0, sizeof own, &own) != 0) _exit(124);
+  cpu_set_t kept;
+  CPU_ZERO(&kept);
+  unsigned taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (CPU_ISSET(cpu, &own)) {
+      CPU_SET(cpu, &kept);
+      ++taken;
+    }
+  }
+  if (::sched_setaffinity(0, sizeof kept, &kept) != 0) _exit(124);
+}
+
 }  // namespace
 
 std::chrono::milliseconds DefaultDeadline() {
@@ -236,6 +255,7 @@ RunResult RunQuickfp(const std::vector<std::string>& args,
     for (const std::string& step : steps) {
       if (::chdir(step.c_str()) != 0) _exit(125);
     }
+    if (options.cpus != 0) KeepCpus(options.cpus);
     if (options.uid != static_cast<uid_t>(-1) && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(options.uid) != 0 ||
           ::setuid(options.uid) != 0) {

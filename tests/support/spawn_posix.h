@@ -40,6 +40,9 @@ struct RunOptions {
   bool stderr_terminal = false;
   /// When the child and every process of its group are killed.
   std::chrono::milliseconds deadline = DefaultDeadline();
+  /// When set, the child runs on at most this many of the test's CPUs, so
+  /// that what it does at once is as on a machine that narrow.
+  unsigned cpus = 0;
 };
 
 /// What the child did.

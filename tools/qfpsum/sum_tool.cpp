@@ -26,6 +26,7 @@
 #include "own_files.h"
 #include "path_rules.h"
 #include "progress_meter.h"
+#include "quoted_name.h"
 #include "record_reader.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
@@ -155,8 +156,16 @@ void Warn(std::string_view text) {
   WriteLines(StandardStream::kError, line);
 }
 
+// The bytes of a name as messages show them: quoted where a shell would
+// need it on POSIX; on Windows, whose names hold no control bytes but have
+// '\' and ':' for separators, only where a byte cannot be shown.
+std::string ShownName(std::string_view bytes) {
+  return QuotedName(bytes, NamesNeedEscapes() ? QuoteWhen::kShellSpecial
+                                              : QuoteWhen::kUnshowable);
+}
+
 void WarnName(NativeStringView name, std::string_view reason) {
-  std::string text = OutputBytes(name);
+  std::string text = ShownName(OutputBytes(name));
   text.append(": ");
   text.append(reason);
   Warn(text);
@@ -360,38 +369,63 @@ ReadBytes ReadsOf(ListInput& stream) {
 // A name read from a list, as a warning shows it: "..." after the part held
 // of one too long to be held whole.
 std::string ShownListName(std::string_view bytes, bool cut) {
-  std::string shown(bytes);
+  std::string shown = ShownName(bytes);
   if (cut) shown.append("...");
   return shown;
 }
 
-// The names of a list, one a record; empty ones are passed over, and one
-// that cannot be a path is a failure of that name.
-//
 // A list fed slowly (a pipe, a terminal) must not hold back the lines of the
-// names it gave: when it keeps the run waiting longer than kPatience for
-// its next bytes, Next ends the batch (TakePause() true then), so that the
-// files in flight are done and written; the next batch waits for the list as
-// long as it takes. A batch so ends at most once in kPatience of waiting.
-class ListNames {
+// records it gave: when it keeps the run waiting longer than kPatience for
+// its next bytes, the batch that reads it ends (MayRead() false then), so
+// that the files in flight are done and written; the next batch waits for
+// the list as long as it takes. A batch so ends at most once in kPatience of
+// waiting.
+class ListPatience {
  public:
   static constexpr int kPatience = 50;  // milliseconds
 
+  explicit ListPatience(ListInput& stream) : stream_(stream) {}
+
+  // Whether the batch may read the next record of `reader`: false, ending
+  // the batch, when none is held and the list keeps it waiting.
+  bool MayRead(const RecordReader& reader) {
+    if (!resumed_ && !reader.Holds() && !stream_.AwaitBytes(kPatience)) {
+      paused_ = true;
+      return false;
+    }
+    resumed_ = false;
+    return true;
+  }
+
+  // Whether the last batch ended for a list that kept it waiting; the next
+  // MayRead then waits for the list.
+  [[nodiscard]] bool TakePause() {
+    resumed_ = paused_;
+    paused_ = false;
+    return resumed_;
+  }
+
+ private:
+  ListInput& stream_;
+  bool paused_ = false;   // the batch ended for a list that kept it waiting
+  bool resumed_ = false;  // the next MayRead waits for the list
+};
+
+// The names of a list, one a record; empty ones are passed over, and one
+// that cannot be a path is a failure of that name. Its batches end as
+// ListPatience ends them.
+class ListNames {
+ public:
   ListNames(Run& run, ListInput& stream, NativeStringView list)
       : run_(run),
-        stream_(stream),
+        patience_(stream),
         reader_(ReadsOf(stream), run.options.null_separated ? '\0' : '\n',
                 MaxNameBytes()),
         list_(list) {}
 
   bool Next(NativeString& name) {
-    if (!resumed_ && !reader_.Holds() && !stream_.AwaitBytes(kPatience)) {
-      paused_ = true;
-      return false;
-    }
-    resumed_ = false;
     int error = 0;
-    while (reader_.Next(record_, error)) {
+    while (patience_.MayRead(reader_) && reader_.Next(record_, error)) {
       if (!run_.options.null_separated && !reader_.Cut()) {
         DropTextLineEnd(record_);
       }
@@ -416,23 +450,16 @@ class ListNames {
   // cannot be a path.
   [[nodiscard]] bool Failed() const { return failed_; }
 
-  // Whether the last batch ended for a list that kept it waiting; the next
-  // Next then waits for the list.
-  [[nodiscard]] bool TakePause() {
-    resumed_ = paused_;
-    paused_ = false;
-    return resumed_;
-  }
+  // Whether the last batch ended for a list that kept it waiting.
+  [[nodiscard]] bool TakePause() { return patience_.TakePause(); }
 
  private:
   Run& run_;
-  ListInput& stream_;
+  ListPatience patience_;
   RecordReader reader_;
   NativeStringView list_;
   std::string record_;
   bool failed_ = false;
-  bool paused_ = false;   // the batch ended for a list that kept it waiting
-  bool resumed_ = false;  // the next Next waits for the list
 };
 
 // Opens the list `name` ("-": standard input), or reports why it cannot be.
@@ -525,7 +552,8 @@ struct CheckCounts {
 
 // The list as a check's warnings name it.
 std::string ShownList(NativeStringView list) {
-  return EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list);
+  return EqualsAscii(list, "-") ? "'standard input'"
+                                : ShownName(OutputBytes(list));
 }
 
 // The summary of a check, in md5sum's words, and whether it failed.
@@ -558,6 +586,7 @@ bool CheckList(Run& run, NativeStringView list) {
   const SumOptions& options = run.options;
   RecordReader reader(ReadsOf(*stream), options.zero ? '\0' : '\n',
                       MaxCheckLine());
+  ListPatience patience(*stream);
   std::deque<CheckEntry> expected;  // the lines in flight, oldest first
   std::size_t line_number = 0;
   CheckCounts counts;
@@ -570,74 +599,76 @@ bool CheckList(Run& run, NativeStringView list) {
     out.push_back(LineEnd(run));
     run.out.LineDone();
   };
-  FingerprintBatch(
-      [&](PathText& path) {
-        std::string record;
-        int error = 0;
-        while (reader.Next(record, error)) {
-          ++line_number;
-          std::string_view text = record;
-          if (!options.zero && !reader.Cut() && text.ends_with('\r')) {
-            text.remove_suffix(1);
-          }
-          if (IsSkippedLine(text)) continue;
-          std::optional<SumLine> line =
-              ParseSumLine(text, run.escape, reader.Cut());
-          CheckEntry entry;
-          if (line) {
-            ++counts.lines;
-            AssignTextOfBytes(path, line->name);
-            entry = {std::move(*line), NameFault(path, reader.Cut()),
-                     reader.Cut()};
-          } else {
-            ++counts.improper;
-            if (!options.warn) continue;
-            entry.improper_line = line_number;
-          }
-          // A line with no file to check holds its place in the batch as
-          // the empty path, which fails to open at once: its report comes
-          // in its turn, and the lines in flight stay within the batch's.
-          if (!entry.fault.empty() || entry.improper_line != 0) path.clear();
-          run.progress.NameGiven();
-          expected.push_back(std::move(entry));
-          return true;
-        }
-        if (error != 0) {
-          read_failed = true;
-          WarnName(list, SystemErrorText(error));
-        }
-        return false;
-      },
-      [&](const PathText& path, const FileResult& result) {
-        CheckEntry entry = std::move(expected.front());
-        expected.pop_front();
-        run.progress.FileDone();
-        if (entry.improper_line != 0) {
-          Warn(ShownList(list) + ": " + std::to_string(entry.improper_line) +
-               ": improperly formatted fingerprint line");
-        } else if (!entry.fault.empty()) {
-          ++counts.unreadable;
-          Warn(ShownListName(entry.line.name, entry.cut) + ": " + entry.fault);
-          say(entry, "FAILED open or read");
-        } else if (result.status != FileStatus::kOk) {
-          if (options.ignore_missing &&
-              result.status == FileStatus::kOpenFailed &&
-              IsMissingFile(result.error)) {
-            return;
-          }
-          ++counts.unreadable;
-          WarnName(path, FailureText(result));
-          say(entry, "FAILED open or read");
-        } else if (result.fingerprint != entry.line.fingerprint ||
-                   result.size != entry.line.size) {
-          ++counts.mismatched;
-          say(entry, "FAILED");
-        } else {
-          ++counts.matched;
-          if (!quiet) say(entry, "OK");
-        }
-      },
-      BatchOptions{run.jobs});
+  // The lines in flight are done and written whenever the list keeps the
+  // run waiting.
+  const auto next = [&](PathText& path) {
+    std::string record;
+    int error = 0;
+    while (patience.MayRead(reader) && reader.Next(record, error)) {
+      ++line_number;
+      std::string_view text = record;
+      if (!options.zero && !reader.Cut() && text.ends_with('\r')) {
+        text.remove_suffix(1);
+      }
+      if (IsSkippedLine(text)) continue;
+      std::optional<SumLine> line =
+          ParseSumLine(text, run.escape, reader.Cut());
+      CheckEntry entry;
+      if (line) {
+        ++counts.lines;
+        AssignTextOfBytes(path, line->name);
+        entry = {std::move(*line), NameFault(path, reader.Cut()), reader.Cut()};
+      } else {
+        ++counts.improper;
+        if (!options.warn) continue;
+        entry.improper_line = line_number;
+      }
+      // A line with no file to check holds its place in the batch as
+      // the empty path, which fails to open at once: its report comes
+      // in its turn, and the lines in flight stay within the batch's.
+      if (!entry.fault.empty() || entry.improper_line != 0) path.clear();
+      run.progress.NameGiven();
+      expected.push_back(std::move(entry));
+      return true;
+    }
+    if (error != 0) {
+      read_failed = true;
+      WarnName(list, SystemErrorText(error));
+    }
+    return false;
+  };
+  const auto done = [&](const PathText& path, const FileResult& result) {
+    CheckEntry entry = std::move(expected.front());
+    expected.pop_front();
+    run.progress.FileDone();
+    if (entry.improper_line != 0) {
+      Warn(ShownList(list) + ": " + std::to_string(entry.improper_line) +
+           ": improperly formatted fingerprint line");
+    } else if (!entry.fault.empty()) {
+      ++counts.unreadable;
+      Warn(ShownListName(entry.line.name, entry.cut) + ": " + entry.fault);
+      say(entry, "FAILED open or read");
+    } else if (result.status != FileStatus::kOk) {
+      if (options.ignore_missing && result.status == FileStatus::kOpenFailed &&
+          IsMissingFile(result.error)) {
+        return;
+      }
+      ++counts.unreadable;
+      WarnName(path, FailureText(result));
+      say(entry, "FAILED open or read");
+    } else if (result.fingerprint != entry.line.fingerprint ||
+               result.size != entry.line.size) {
+      ++counts.mismatched;
+      say(entry, "FAILED");
+    } else {
+      ++counts.matched;
+      if (!quiet) say(entry, "OK");
+    }
+  };
+  do {
+    FingerprintBatch(next, done, BatchOptions{run.jobs});
+    run.out.Flush();
+  } while (patience.TakePause());
   return !CheckFailed(run, list, counts) && !read_failed;
 }
 
@@ -715,9 +746,7 @@ int FinishAudit(Run& run, bool all_done) {
   run.out.Flush();
   WarnCount(run.audit->improper(), "line", "lines", " is improperly formatted",
             " are improperly formatted");
-  Warn(AuditSummary(
-      EqualsAscii(list, "-") ? "'standard input'" : OutputBytes(list),
-      run.audit->counts()));
+  Warn(AuditSummary(ShownList(list), run.audit->counts()));
   if (!all_done) return 2;
   return run.audit->counts().Differs() ? 1 : 0;
 }
