@@ -19,6 +19,7 @@
 #include "file_window.h"
 #include "system_info.h"
 #include "wake_protocol.h"
+#include "window_sum.h"
 
 namespace quickfp {
 
@@ -39,16 +40,22 @@ constexpr std::uint64_t kAwaitBatch = 16;
 // on a loaded machine takes a CPU from someone with work.
 constexpr int kCallerSpins = 64;
 constexpr int kWorkerSpins = 256;
+// Apart by this many bytes, two threads' writes take no line from each other.
+constexpr std::size_t kCacheLine = 64;
 
-FileResult Result(const FinishedRead& finished) {
-  FileResult result;
+// Sets `result` to what `finished` gives, in the storage it already has: a
+// slot's result is written once a file, and a text made new for each would
+// cost a malloc on one thread and a free on another.
+void SetResult(FileResult& result, const FinishedRead& finished) {
   result.status = finished.read.status;
   result.error = finished.read.error;
   if (result.status == FileStatus::kOk) {
     result.size = finished.read.size;
-    result.fingerprint = FingerprintText(SumWindow(finished.window));
+    AssignFingerprintText(result.fingerprint, SumWindow(finished.window));
+  } else {
+    result.size = 0;
+    result.fingerprint.clear();
   }
-  return result;
 }
 
 struct Slot {
@@ -234,7 +241,7 @@ class Batch {
   void Complete(const FinishedRead& finished) {
     Slot& slot = At(finished.tag);
     try {
-      slot.result = Result(finished);
+      SetResult(slot.result, finished);
       slot.failure = nullptr;
     } catch (...) {
       slot.failure = std::current_exception();
@@ -269,12 +276,15 @@ class Batch {
     });
   }
 
+  // What every thread reads for each file, apart from what threads write:
+  // the caller's publish and wait and each claim would else take this line
+  // from the others every time.
   std::vector<Slot> slots_;
   const unsigned jobs_;
   const FileReader::Finished complete_;
-  Publication<OsSync> publication_;
-  std::atomic<std::uint64_t> claimed_{0};
-  CompletionWake<OsSync> completion_;
+  alignas(kCacheLine) Publication<OsSync> publication_;
+  alignas(kCacheLine) std::atomic<std::uint64_t> claimed_{0};
+  alignas(kCacheLine) CompletionWake<OsSync> completion_;
 };
 
 }  // namespace
@@ -295,7 +305,9 @@ std::string FailureText(const FileResult& result) {
 FileResult TryFileFingerprint(const std::filesystem::path& path) {
   WindowBuffer window;
   const WindowRead read = ReadWindow(path.c_str(), window);
-  return Result({0, read, std::span(window.data(), read.length)});
+  FileResult result;
+  SetResult(result, {0, read, std::span(window.data(), read.length)});
+  return result;
 }
 
 void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,

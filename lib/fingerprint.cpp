@@ -37,13 +37,19 @@ WindowSums SumWindowScalar(std::span<const std::uint8_t> window) {
   return sums;
 }
 
-std::string FingerprintText(const WindowSums& sums) {
-  std::array<char, 60> text;  // three 64-bit decimals
-  char* end = text.data();
+void AssignFingerprintText(std::string& text, const WindowSums& sums) {
+  std::array<char, 60> digits;  // three 64-bit decimals
+  char* end = digits.data();
   for (std::uint64_t sum : {sums.s1, sums.s2, sums.s3}) {
-    end = std::to_chars(end, text.data() + text.size(), sum).ptr;
+    end = std::to_chars(end, digits.data() + digits.size(), sum).ptr;
   }
-  return std::string(text.data(), end);
+  text.assign(digits.data(), end);
+}
+
+std::string FingerprintText(const WindowSums& sums) {
+  std::string text;
+  AssignFingerprintText(text, sums);
+  return text;
 }
 
 std::string FileFingerprint(const std::filesystem::path& path,

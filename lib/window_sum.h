@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace quickfp {
 
@@ -23,6 +24,9 @@ bool HasVectorSum();
 /// The same sums as SumWindowScalar, on the vector units; only where
 /// HasVectorSum().
 WindowSums SumWindowVector(std::span<const std::uint8_t> window);
+
+/// Sets `text` to FingerprintText(sums), in the storage it already has.
+void AssignFingerprintText(std::string& text, const WindowSums& sums);
 
 }  // namespace quickfp
 

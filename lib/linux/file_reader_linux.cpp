@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -84,6 +85,13 @@ void KernelWrote(const std::uint8_t* at, int res) {
   }
 }
 
+// The kernel may map a ring where one since ended was, in another thread,
+// and ThreadSanitizer sees neither the unmap nor the map: each ring's end is
+// ordered here before every ring set up after it, as the kernel orders them.
+std::atomic<unsigned> rings_ended{0};
+void RingEnds() { rings_ended.fetch_add(1, std::memory_order_release); }
+void RingMapped() { (void)rings_ended.load(std::memory_order_acquire); }
+
 // Results of the ring that say the kernel, not the file, refused: the file
 // is then done as FileStream does it.
 bool Refused(int error) {
@@ -108,6 +116,7 @@ class UringReader final : public FileReader {
     // The kernel writes into the windows of reads in flight: wait for them
     // before the windows go. The ring's end closes its direct descriptors.
     while (Busy()) Finish([](const FinishedRead&) {});
+    RingEnds();
     io_uring_queue_exit(&ring_);
     for (const Pin& pin : pins_) {
       if (pin.fd >= 0) ::close(pin.fd);
@@ -127,6 +136,7 @@ class UringReader final : public FileReader {
     if (io_uring_queue_init(depth_ * kSqesPerFile, &ring_, 0) != 0) {
       return false;
     }
+    RingMapped();
     io_uring_probe* probe = io_uring_get_probe_ring(&ring_);
     ready_ =
         probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_READ);
@@ -138,6 +148,7 @@ class UringReader final : public FileReader {
               (ring_.features & IORING_FEAT_EXT_ARG) != 0;
     io_uring_free_probe(probe);
     if (!ready_) {
+      RingEnds();
       io_uring_queue_exit(&ring_);
       return false;
     }

@@ -67,6 +67,10 @@ TEST_F(BatchTest, GivesEachFileItsResultInOrderForEveryJobCount) {
         EXPECT_EQ(result.status, FileStatus::kOpenFailed);
         EXPECT_NE(result.error, 0);
         EXPECT_NE(FailureText(result), "");  // the OS's own text
+        // Past the first few hundred, in a slot an earlier file's figures
+        // filled.
+        EXPECT_EQ(result.fingerprint, "");
+        EXPECT_EQ(result.size, 0);
         continue;
       }
       std::int64_t size = 0;
@@ -91,6 +95,25 @@ TEST_F(BatchTest, AnExceptionFromTheCallerStopsTheBatch) {
                    BatchOptions{4}),
                std::runtime_error);
   EXPECT_EQ(handed, 100u);
+}
+
+// Batches stopped at once by the caller: readers end while others start, and
+// the kernel maps a new ring where an ended one was. Under ThreadSanitizer,
+// a race unless the readers order the one's end before the other's start.
+TEST_F(BatchTest, ReadersEndingWhileOthersStartRaceWithNone) {
+  for (int round = 0; round < 200; ++round) {
+    std::size_t asked = 0;
+    EXPECT_THROW(FingerprintBatch(
+                     [&](PathText& path) {
+                       path = paths_[asked++ % paths_.size()].native();
+                       return true;
+                     },
+                     [&](const PathText&, const FileResult&) {
+                       throw std::runtime_error("enough");
+                     },
+                     BatchOptions{8}),
+                 std::runtime_error);
+  }
 }
 
 TEST_F(BatchTest, LeavesTheCallersOpenFilesOpen) {
