@@ -147,6 +147,37 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+// What a held run gave once its folders were swapped for links.
+struct SwappedRun {
+  std::string out;
+  std::string err;
+  int status = 0;
+};
+
+// Runs `args`, and while the run is held swaps each of `folders` (names in
+// `tree`) for a link to "../outside"; puts the folders back after the run.
+SwappedRun RunSwappingForLinks(const std::vector<std::string>& args,
+                               const fs::path& tree,
+                               const std::vector<std::string>& folders) {
+  const fs::path err_file = tree.parent_path() / "err";
+  SwappedRun result;
+  {
+    HeldRun run(args, err_file);
+    EXPECT_TRUE(run.AwaitHeld()) << ReadFile(err_file);
+    for (const std::string& folder : folders) {
+      fs::rename(tree / folder, tree.parent_path() / (folder + ".aside"));
+      fs::create_directory_symlink("../outside", tree / folder);
+    }
+    result.status = run.Finish(result.out);
+  }
+  for (const std::string& folder : folders) {
+    fs::remove(tree / folder);
+    fs::rename(tree.parent_path() / (folder + ".aside"), tree / folder);
+  }
+  result.err = ReadFile(err_file);
+  return result;
+}
+
 TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
   if (access("/proc/self/syscall", R_OK) != 0) {
     GTEST_SKIP() << "no /proc/PID/syscall to see the run held";
@@ -179,27 +210,13 @@ TEST_F(WalkTest, AFolderSwappedForALinkDuringTheWalkIsNotFollowed) {
 
   for (const char* jobs : {"-j1", "-j4"}) {
     SCOPED_TRACE(jobs);
-    const fs::path err_file = dir_ / "err";
-    std::string out;
-    int status = 0;
-    {
-      HeldRun run({jobs, "-r", tree}, err_file);
-      ASSERT_TRUE(run.AwaitHeld()) << ReadFile(err_file);
-      // "a" was listed and its files are on their way; "b" is not listed.
-      fs::rename(dir_ / "tree/a", dir_ / "a.listed");
-      fs::rename(dir_ / "tree/b", dir_ / "b.unlisted");
-      fs::create_directory_symlink("../outside", dir_ / "tree/a");
-      fs::create_directory_symlink("../outside", dir_ / "tree/b");
-      status = run.Finish(out);
-    }
-    fs::remove(dir_ / "tree/a");
-    fs::remove(dir_ / "tree/b");
-    fs::rename(dir_ / "a.listed", dir_ / "tree/a");
-    fs::rename(dir_ / "b.unlisted", dir_ / "tree/b");
+    // Held, "a" was listed and its files are on their way; "b" is not
+    // listed.
+    const auto [out, err, status] =
+        RunSwappingForLinks({jobs, "-r", tree}, dir_ / "tree", {"a", "b"});
 
     // Every line is one of a's files, as it was listed: none is a file
     // outside the tree, and "b" was not walked through the link.
-    const std::string err = ReadFile(err_file);
     std::istringstream lines(out);
     int count = 0;
     std::string listed = "000 1  " + tree;
@@ -254,24 +271,8 @@ TEST_F(WalkTest, WithHelpersAFoldersNamesComeOutBeforeTheTreeIsListed) {
     }
     for (const char* jobs : {"-j12", "-j18"}) {
       SCOPED_TRACE(std::to_string(shape.folders) + " folders, " + jobs);
-      const fs::path err_file = dir_ / "err";
-      std::string out;
-      int status = 0;
-      {
-        HeldRun run({jobs, "-r", tree}, err_file);
-        ASSERT_TRUE(run.AwaitHeld()) << ReadFile(err_file);
-        fs::rename(dir_ / "tree/a", dir_ / "a.listed");
-        fs::rename(dir_ / "tree/zz", dir_ / "zz.unlisted");
-        fs::create_directory_symlink("../outside", dir_ / "tree/a");
-        fs::create_directory_symlink("../outside", dir_ / "tree/zz");
-        status = run.Finish(out);
-      }
-      fs::remove(dir_ / "tree/a");
-      fs::remove(dir_ / "tree/zz");
-      fs::rename(dir_ / "a.listed", dir_ / "tree/a");
-      fs::rename(dir_ / "zz.unlisted", dir_ / "tree/zz");
-
-      const std::string err = ReadFile(err_file);
+      const auto [out, err, status] =
+          RunSwappingForLinks({jobs, "-r", tree}, dir_ / "tree", {"a", "zz"});
       std::istringstream lines(out);
       int from_a = 0;
       int from_c = 0;
