@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "folder_test.h"
+#include "kernel_files_posix.h"
 #include "spawn_posix.h"
 
 namespace quickfp {
@@ -30,6 +31,7 @@ using testing_support::kTimedOut;
 using testing_support::RunOptions;
 using testing_support::RunQuickfp;
 using testing_support::RunResult;
+using testing_support::SysfsAttribute;
 
 constexpr uid_t kNobody = 65534;
 
@@ -45,20 +47,6 @@ std::string QuickfpFigures(const fs::path& path) {
   lines.ignore(1);
   std::getline(lines, size, '\r');
   return fingerprint + " " + size;
-}
-
-// A file the kernel gives a page's size and less text, if there is one.
-std::string SysfsAttribute() {
-  for (const char* candidate :
-       {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum",
-        "/sys/devices/system/cpu/possible"}) {
-    struct stat st {};
-    if (::stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        ::access(candidate, R_OK) == 0) {
-      return candidate;
-    }
-  }
-  return "";
 }
 
 class QfpsumFilesTest : public testing_support::FolderTest {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel_files_posix.h"
 #include "reference_fingerprint.h"
 #include "spawn_posix.h"
 #include "tool_test_posix.h"
@@ -239,17 +240,7 @@ TEST_F(ToolTest, TheReportedOffsetNamesTheRaisingFunction) {
 
 TEST_F(ToolTest, AFileShorterThanItsSizeEndsWithAReadError) {
   // The kernel's attribute files promise a page and hold a line.
-  std::string attribute;
-  for (const char* candidate :
-       {"/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum",
-        "/sys/devices/system/cpu/possible"}) {
-    struct stat st {};
-    if (::stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        ::access(candidate, R_OK) == 0) {
-      attribute = candidate;
-      break;
-    }
-  }
+  const std::string attribute = testing_support::SysfsAttribute();
   if (attribute.empty()) GTEST_SKIP() << "no sysfs attribute file here";
   const RunResult result = RunQuickfp({"-md5", attribute});
   EXPECT_EQ(result.out, "");
