@@ -2,7 +2,8 @@
 #include "quoted_name.h"
 
 #include <cstddef>
-#include <cstdint>
+
+#include "utf8_char.h"
 
 namespace quickfp {
 
@@ -18,32 +19,10 @@ struct Unit {
 // valid UTF-8 sequence of a character from U+00A0 on, or else one byte (an
 // invalid sequence's first) or the bytes of a C1 control, which do not.
 Unit UnitAt(std::string_view rest) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(rest[i]);
-  };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return {1, lead >= 0x20 && lead != 0x7F};
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  std::uint32_t least = 0;  // below it, the sequence is too long for its code
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07u, least = 0x10000;
-  } else {
-    return {1, false};
-  }
-  if (rest.size() < length) return {1, false};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0u) != 0x80) return {1, false};
-    code = code << 6 | (byte(i) & 0x3Fu);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return {1, false};
-  }
-  return {length, code >= 0xA0};
+  const Utf8Char c = Utf8CharAt(rest, 0);
+  const bool showable = c.code < 0x80 ? c.code >= 0x20 && c.code != 0x7F
+                                      : c.code >= 0xA0 && c.code < kNotUtf8;
+  return {c.length, showable};
 }
 
 // Characters a shell takes for more than themselves; '#' and '~' only at a

@@ -1,47 +1,11 @@
 // The names a walk leaves out: shell patterns, as fnmatch(3) matches them.
 #include "exclude_patterns.h"
 
+#include "utf8_char.h"
+
 namespace quickfp {
 
 namespace {
-
-// One character of a name or a pattern: a valid UTF-8 sequence's code
-// point, or a byte that begins none as a code no sequence has.
-struct Char {
-  char32_t code;
-  std::size_t length;
-};
-
-constexpr char32_t kStrayByte = 0x110000;  // plus the byte
-
-Char CharAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(text[at + i]);
-  };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07u, least = 0x10000;
-  } else {
-    return {kStrayByte + lead, 1};
-  }
-  if (at + length > text.size()) return {kStrayByte + lead, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return {kStrayByte + lead, 1};
-    code = (code << 6) | (byte(i) & 0x3Fu);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return {kStrayByte + lead, 1};
-  }
-  return {code, length};
-}
 
 // True when the ASCII `code` is of the class named `name` ("alpha", ...);
 // an unknown name matches nothing.
@@ -99,13 +63,13 @@ std::size_t MatchBracket(std::string_view pattern, std::size_t at,
       }
     }
     if (escape && pattern[p] == '\\' && p + 1 < pattern.size()) ++p;
-    const Char low = CharAt(pattern, p);
+    const Utf8Char low = Utf8CharAt(pattern, p);
     p += low.length;
     char32_t high = low.code;
     if (p + 1 < pattern.size() && pattern[p] == '-' && pattern[p + 1] != ']') {
       ++p;
       if (escape && pattern[p] == '\\' && p + 1 < pattern.size()) ++p;
-      const Char end = CharAt(pattern, p);
+      const Utf8Char end = Utf8CharAt(pattern, p);
       p += end.length;
       high = end.code;
     }
@@ -148,7 +112,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view text,
         continue;
       }
       if (t < text.size()) {
-        const Char c = CharAt(text, t);
+        const Utf8Char c = Utf8CharAt(text, t);
         if (pattern[p] == '?') {
           if (c.code != '/') {
             ++p;
@@ -170,7 +134,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view text,
           } else {
             std::size_t q = p;
             if (escape && pattern[q] == '\\' && q + 1 < pattern.size()) ++q;
-            const Char want = CharAt(pattern, q);
+            const Utf8Char want = Utf8CharAt(pattern, q);
             if (want.code == c.code) {
               p = q + want.length;
               t += c.length;
@@ -183,7 +147,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view text,
       return true;
     }
     if (star_p == none || star_t == text.size()) return false;
-    const Char taken = CharAt(text, star_t);
+    const Utf8Char taken = Utf8CharAt(text, star_t);
     if (taken.code == '/') return false;
     star_t += taken.length;
     t = star_t;
