@@ -15,13 +15,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "folder_test.h"
 #include "kernel_files_posix.h"
 #include "spawn_posix.h"
+#include "sum_lines.h"
 
 namespace quickfp {
 namespace {
@@ -39,14 +39,8 @@ constexpr uid_t kNobody = 65534;
 // prints them before the name; empty when quickfp fails.
 std::string QuickfpFigures(const fs::path& path) {
   const RunResult result = RunQuickfp({"-md5", path});
-  if (result.status != 0) return "";
-  std::istringstream lines(result.out);
-  std::string fingerprint;
-  std::string size;
-  std::getline(lines, fingerprint, '\r');
-  lines.ignore(1);
-  std::getline(lines, size, '\r');
-  return fingerprint + " " + size;
+  return result.status == 0 ? testing_support::FiguresOfReport(result.out)
+                            : "";
 }
 
 class QfpsumFilesTest : public testing_support::FolderTest {

@@ -13,6 +13,7 @@
 #include "e2e_cases.h"
 #include "folder_test.h"
 #include "spawn_posix.h"
+#include "sum_lines.h"
 
 namespace quickfp {
 namespace {
@@ -42,13 +43,7 @@ RunResult Shell(const std::string& command) {
 
 // What qfpsum prints before the name: quickfp's two lines on one.
 std::string QuickfpStart(const fs::path& path) {
-  std::istringstream lines(RunQuickfp({"-md5", path}).out);
-  std::string fingerprint;
-  std::string size;
-  std::getline(lines, fingerprint, '\r');
-  lines.ignore(1);
-  std::getline(lines, size, '\r');
-  return fingerprint + " " + size;
+  return testing_support::FiguresOfReport(RunQuickfp({"-md5", path}).out);
 }
 
 class QfpsumTest : public testing_support::FolderTest {

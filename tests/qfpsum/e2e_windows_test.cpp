@@ -10,6 +10,7 @@
 #include "e2e_cases.h"
 #include "folder_test_windows.h"
 #include "spawn_windows.h"
+#include "sum_lines.h"
 
 namespace quickfp {
 namespace {
@@ -58,10 +59,8 @@ std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // What qfpsum prints before the name: quickfp.exe's two lines on one.
 std::string QuickfpStart(const std::wstring& path) {
-  const std::string out = RunCommandLine(L"quickfp -md5 " + Quoted(path)).out;
-  const std::size_t first = out.find("\r\n");
-  return out.substr(0, first) + " " +
-         out.substr(first + 2, out.size() - first - 4);
+  return testing_support::FiguresOfReport(
+      RunCommandLine(L"quickfp -md5 " + Quoted(path)).out);
 }
 
 std::string Counting(std::size_t size) {

@@ -20,6 +20,16 @@ inline std::string Names(const std::string& lines) {
   return names;
 }
 
+/// quickfp -md5's report `report` (two lines, each ended by CR LF) as
+/// qfpsum's line shows it before the name: the two on one, a space between.
+inline std::string FiguresOfReport(const std::string& report) {
+  const std::size_t first = report.find("\r\n");
+  if (first == std::string::npos) return "";
+  const std::size_t second = report.find("\r\n", first + 2);
+  return report.substr(0, first) + " " +
+         report.substr(first + 2, second - first - 2);
+}
+
 }  // namespace quickfp::testing_support
 
 #endif  // QUICKFP_TESTS_QFPSUM_SUM_LINES_H_
