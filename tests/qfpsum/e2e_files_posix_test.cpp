@@ -39,8 +39,7 @@ constexpr uid_t kNobody = 65534;
 // prints them before the name; empty when quickfp fails.
 std::string QuickfpFigures(const fs::path& path) {
   const RunResult result = RunQuickfp({"-md5", path});
-  return result.status == 0 ? testing_support::FiguresOfReport(result.out)
-                            : "";
+  return result.status == 0 ? testing_support::FiguresOfReport(result.out) : "";
 }
 
 class QfpsumFilesTest : public testing_support::FolderTest {
