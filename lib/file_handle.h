@@ -28,6 +28,10 @@ class FileHandle {
 
   /// The handle, still this object's to close; kNone for none.
   [[nodiscard]] Native Get() const { return handle_; }
+  /// Gives the handle up, for the caller to close.
+  [[nodiscard]] Native Release() noexcept {
+    return std::exchange(handle_, kNone);
+  }
 
  private:
   /// Closes the handle, if any (close(2), CloseHandle).

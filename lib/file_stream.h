@@ -23,6 +23,9 @@ class FileStream {
   /// FolderChain gives it), not found anywhere else.
   static std::optional<FileStream> OpenIn(std::intptr_t folder,
                                           const NativeChar* name, int& error);
+  /// The stream of `file`, opened as OpenIn opens (POSIX), or nothing for a
+  /// directory or a file that cannot be sized, with `error`.
+  static std::optional<FileStream> OfOpened(FileHandle file, int& error);
   FileStream(FileStream&& other) noexcept = default;
   FileStream& operator=(FileStream&&) = delete;
   FileStream(const FileStream&) = delete;
@@ -37,6 +40,8 @@ class FileStream {
   /// The OS's handle of the file (a descriptor on POSIX), for reads the
   /// stream does not make itself; it stays the stream's to close.
   [[nodiscard]] std::intptr_t NativeHandle() const { return file_.Get(); }
+  /// Gives the handle up, for the caller to close.
+  [[nodiscard]] std::intptr_t Release() noexcept { return file_.Release(); }
 
  private:
   FileStream(FileHandle file, std::int64_t size)

@@ -1,10 +1,10 @@
-// The reader on Linux. Where the kernel has direct descriptors, a regular
-// file is sized by statx(2) in its folder and then opened, read and closed
-// through io_uring, many files a submission, whether its pages are cached or
-// not. Any other file, and every file where the kernel lacks them, is opened
-// and sized by FileStream and read at once where its window is in the page
-// cache; a read that would wait goes to the ring. Without a ring, one file
-// at a time.
+// The reader on Linux: many files in flight through io_uring. Where the
+// kernel has the ring's opens and closes, a file is opened through the
+// ring, sized by fstat(2) on the file opened, and read and closed through
+// the ring, many files a submission, whether its pages are cached or not;
+// else FileStream opens and sizes it, it is read at once where its window
+// is in the page cache, and a read that would wait goes to the ring.
+// Without a ring, one file at a time.
 #include <fcntl.h>
 #include <liburing.h>
 #include <sys/resource.h>
@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,34 +46,23 @@ constexpr unsigned kBatchDepth = 512;
 constexpr rlim_t kSpareDescriptors = 64;
 // Folders a reader keeps open of its own for the ring's opens in them.
 constexpr std::size_t kPinnedFolders = 4;
+// Files of a list opened in one opening of their folder, at most: a folder
+// renamed or replaced under the run is seen again within as many files.
+constexpr unsigned kListPinFiles = 16;
 // Entries of the submission queue a file in flight may need at once: its
-// open, read and probe, a further read, its close, and their cancels.
-constexpr unsigned kSqesPerFile = 8;
-// Direct descriptors a file in flight: its own, and one still closing.
-constexpr unsigned kSlotsPerFile = 2;
-// A wait this long with no completion at all takes back the reads on
-// direct descriptors (see CancelDirectReads).
-constexpr long long kStallSeconds = 1;
+// open or its read, and its close.
+constexpr unsigned kSqesPerFile = 2;
 // As FileStream opens: never wait for a FIFO's writer or take a terminal as
-// the controlling one. A direct descriptor has no O_CLOEXEC: it is in no
-// table to inherit.
-constexpr int kDirectOpenFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
-// Where the probe of a large file's size reads its two bytes: past the
-// window, in the room its buffer has beyond it.
-constexpr std::size_t kProbeAt = SampleWindow + 1;
-static_assert(kProbeAt + 2 <= sizeof(WindowBuffer));
+// the controlling one.
+constexpr int kOpenFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 // What a completion is for, in the low bits of its user data.
 enum Kind : std::uint64_t {
-  kPlainRead,   // a read of a file FileStream opened
-  kDirectOpen,  // the ring's open of a file into a direct descriptor
-  kFirstRead,   // the window read linked to that open
-  kProbe,       // the read of a large file's last byte and the next
-  kMoreRead,    // the rest of a window on a direct descriptor
-  kClose,       // a direct descriptor's close; the index is the slot's
-  kCancel,      // a cancel, whose own completion says nothing
+  kRead,   // a read of the entry's window
+  kOpen,   // the ring's open of the entry's file
+  kClose,  // the close of a file the reader is done with
 };
-constexpr unsigned kKindBits = 3;
+constexpr unsigned kKindBits = 2;
 
 constexpr std::uint64_t Tag(unsigned index, Kind kind) {
   return (std::uint64_t{index} << kKindBits) | kind;
@@ -92,8 +83,8 @@ std::atomic<unsigned> rings_ended{0};
 void RingEnds() { rings_ended.fetch_add(1, std::memory_order_release); }
 void RingMapped() { (void)rings_ended.load(std::memory_order_acquire); }
 
-// Results of the ring that say the kernel, not the file, refused: the file
-// is then done as FileStream does it.
+// Results of the ring's open that say the kernel, not the file, refused:
+// the file is then opened as FileStream opens it.
 bool Refused(int error) {
   return error == EINVAL || error == EOPNOTSUPP || error == EBADF ||
          error == EAGAIN || error == ECANCELED || error == EINTR;
@@ -106,16 +97,20 @@ class UringReader final : public FileReader {
     free_.reserve(depth);
     done_.reserve(depth);
     for (unsigned i = 0; i < depth; ++i) free_.push_back(depth - 1 - i);
-    free_slots_.reserve(std::size_t{depth} * kSlotsPerFile);
-    for (unsigned i = depth * kSlotsPerFile; i-- > 0;) {
-      free_slots_.push_back(i);
-    }
   }
   ~UringReader() override {
     if (!ready_) return;
     // The kernel writes into the windows of reads in flight: wait for them
-    // before the windows go. The ring's end closes its direct descriptors.
+    // before the windows go, and for the closes, whose descriptors are
+    // otherwise left open.
     while (Busy()) Finish([](const FinishedRead&) {});
+    while (closing_ != 0) {
+      if (io_uring_submit_and_wait(&ring_, 1) < 0 &&
+          io_uring_cq_ready(&ring_) == 0) {
+        break;
+      }
+      Drain();
+    }
     RingEnds();
     io_uring_queue_exit(&ring_);
     for (const Pin& pin : pins_) {
@@ -127,11 +122,8 @@ class UringReader final : public FileReader {
 
   // Sets up the ring; false where the kernel has no io_uring, refuses this
   // process one, or has no plain read on it (IORING_OP_READ, Linux 5.6:
-  // before, every read on the ring would fail). Files go through the ring
-  // from their open to their close where it also has opens into a sparse
-  // table of direct descriptors, closes of them, cancels, completions
-  // skipped on success, a linked request's direct descriptor taken when it
-  // runs, and waits with a timeout (Linux 5.19).
+  // before, every read on the ring would fail). Files are also opened and
+  // closed through the ring where it has opens and closes.
   bool SetUp() {
     if (io_uring_queue_init(depth_ * kSqesPerFile, &ring_, 0) != 0) {
       return false;
@@ -140,20 +132,15 @@ class UringReader final : public FileReader {
     io_uring_probe* probe = io_uring_get_probe_ring(&ring_);
     ready_ =
         probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_READ);
-    direct_ = ready_ && io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
-              io_uring_opcode_supported(probe, IORING_OP_CLOSE) &&
-              io_uring_opcode_supported(probe, IORING_OP_ASYNC_CANCEL) &&
-              (ring_.features & IORING_FEAT_CQE_SKIP) != 0 &&
-              (ring_.features & IORING_FEAT_LINKED_FILE) != 0 &&
-              (ring_.features & IORING_FEAT_EXT_ARG) != 0;
+    ring_opens_ = ready_ &&
+                  io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
+                  io_uring_opcode_supported(probe, IORING_OP_CLOSE);
     io_uring_free_probe(probe);
     if (!ready_) {
       RingEnds();
       io_uring_queue_exit(&ring_);
       return false;
     }
-    direct_ = direct_ && io_uring_register_files_sparse(
-                             &ring_, depth_ * kSlotsPerFile) == 0;
     return true;
   }
 
@@ -167,9 +154,14 @@ class UringReader final : public FileReader {
     Entry& entry = entries_[index];
     entry.Begin(tag, request);
     try {
-      if (StartDirect(entry, index, request)) return;
+      // A window only once a file needs one, and never zero-filled: memory
+      // then grows with the files in flight, not with the threads.
+      if (!windows_[index]) {
+        windows_[index] = std::make_unique_for_overwrite<WindowBuffer>();
+      }
+      if (StartInRing(entry, index, request)) return;
       std::optional<FileStream> file = Open(request, entry.read.error);
-      StartOpened(index, file);
+      StartOpened(index, file, false);
     } catch (...) {
       // Memory ran out: else Busy() for ever.
       Close(entry);
@@ -183,21 +175,13 @@ class UringReader final : public FileReader {
     while (Busy()) {
       const bool wait = done_.empty();
       if (wait || io_uring_sq_ready(&ring_) != 0) Submit(wait);
-      io_uring_cqe* cqe = nullptr;
-      unsigned head = 0;
-      unsigned seen = 0;
-      io_uring_for_each_cqe(&ring_, head, cqe) {
-        ++seen;
-        Completed(cqe->user_data, cqe->res);
-      }
-      io_uring_cq_advance(&ring_, seen);
+      Drain();
       if (!done_.empty()) break;
     }
     for (const unsigned index : done_) {
       const Entry& entry = entries_[index];
-      const std::uint8_t* window =
-          windows_[index] ? windows_[index]->data() : nullptr;
-      finished({entry.tag, entry.read, std::span(window, entry.read.length)});
+      finished(
+          {entry.tag, entry.read, std::span(Window(index), entry.read.length)});
       free_.push_back(index);
     }
     done_.clear();
@@ -207,13 +191,9 @@ class UringReader final : public FileReader {
   struct Entry {
     std::uint64_t tag = 0;
     const FileRequest* request = nullptr;
-    std::optional<FileStream> file;  // opened by FileStream, until read
-    int slot = -1;                   // the direct descriptor, while open
+    std::optional<FileStream> file;  // open, until read
     int pin = -1;                    // the pinned folder it opens in
-    int reads = 0;                   // the linked reads yet to complete
-    int open_error = 0;              // the ring's open, where it failed
-    int first = 0;                   // the linked window read's result
-    int probe = 0;                   // the probe's result
+    std::size_t name_at = 0;         // its name in that folder, in the path
     std::size_t want = 0;            // the window's length
     WindowRead read;
 
@@ -221,27 +201,30 @@ class UringReader final : public FileReader {
     void Begin(std::uint64_t file_tag, const FileRequest& file_request) {
       tag = file_tag;
       request = &file_request;
-      reads = open_error = first = probe = 0;
       want = 0;
       read = WindowRead{};
     }
   };
 
-  // A folder's descriptor of the reader's own, a duplicate of its
-  // FolderChain's, for the ring's opens in it. Invariant: a folder given to
-  // the ring as an open's base stays open until every entry that opens in
-  // it has finished, its open long done: the FolderChain may close its own
-  // descriptor as it moves on, and a number closed and taken again would
-  // send an open into another folder.
+  // A folder's descriptor of the reader's own, for the ring's opens in it:
+  // a duplicate of its FolderChain's for a walk's folder, or, for a list's
+  // names, the folder part of a path opened by that path (O_PATH), for at
+  // most kListPinFiles files in flight together. Invariant: a folder given
+  // to the ring as an open's base stays open until every entry that opens
+  // in it has finished, its open long done: the FolderChain may close its
+  // own descriptor as it moves on, and a number closed and taken again
+  // would send an open into another folder.
   struct Pin {
-    FolderRef folder;
+    FolderRef folder;  // empty for a list's folder
+    std::string path;  // a list's folder, up to its last '/'
     int fd = -1;
     unsigned users = 0;
+    unsigned files = 0;  // a list's files opened in it
   };
   static constexpr int kNoPin = -1;
   static constexpr int kPinFailed = -2;
 
-  // The window of the entry `index`, which a read through the ring has.
+  // The window of the entry `index`, made at its start.
   std::uint8_t* Window(unsigned index) { return windows_[index]->data(); }
 
   static int Descriptor(const Entry& entry) {
@@ -249,33 +232,20 @@ class UringReader final : public FileReader {
   }
 
   // The name to open for the entry relative to `base`.
-  const char* NameIn(const Entry& entry) const {
-    const FileRequest& request = *entry.request;
-    return entry.pin >= 0 ? request.path.c_str() + request.name_at
-                          : request.path.c_str();
+  static const char* NameIn(const Entry& entry) {
+    return entry.request->path.c_str() + (entry.pin >= 0 ? entry.name_at : 0);
   }
   int Base(const Entry& entry) const {
     return entry.pin >= 0 ? pins_[static_cast<std::size_t>(entry.pin)].fd
                           : AT_FDCWD;
   }
 
-  // Starts a regular file through the ring, from its open to its close;
-  // true when it took the file (or failed it). The size is statx's, taken
-  // by name before the ring opens the same name; the reads then bind it to
-  // the file opened: a read of one byte more than a small file's size must
-  // stop at its size, and a large file's last byte must be its size's.
-  // Where they do not, the file is done again as FileStream does it, so
-  // that the size and the window printed are always one file's. A FIFO, a
-  // device or a folder is never opened here: statx sees it first, and one
-  // put in the file's place between the two is read no further than a
-  // FileStream reads it (CancelDirectReads, Refused).
-  bool StartDirect(Entry& entry, unsigned index, const FileRequest& request) {
-    if (!direct_ || free_slots_.empty()) return false;
-    // A link must not be split between two submissions.
-    if (io_uring_sq_space_left(&ring_) < 3) io_uring_submit(&ring_);
-    if (!windows_[index]) {
-      windows_[index] = std::make_unique_for_overwrite<WindowBuffer>();
-    }
+  // Asks the ring to open the file of `request`, in its folder where a walk
+  // found it or a list names one; true when it took the file (or failed
+  // it). The file is sized once open, by the descriptor the open gave, so
+  // that the size and the window are always of the one file opened.
+  bool StartInRing(Entry& entry, unsigned index, const FileRequest& request) {
+    if (!ring_opens_) return false;
     if (request.folder) {
       const int pin = PinFolder(request.folder, entry.read.error);
       if (pin == kNoPin) return false;
@@ -285,60 +255,24 @@ class UringReader final : public FileReader {
         return true;
       }
       entry.pin = pin;
+      entry.name_at = request.name_at;
+    } else if (const std::size_t name_at = ListNameAt(request.path);
+               name_at != 0) {
+      // Else each file's open would walk its whole path.
+      entry.pin = PinListFolder(request.path, name_at);
+      entry.name_at = name_at;
     }
-    struct statx st {};
-    if (::statx(Base(entry), NameIn(entry), AT_STATX_SYNC_AS_STAT,
-                STATX_TYPE | STATX_SIZE, &st) != 0) {
-      // The name resolves as the open would resolve it, to the same error;
-      // but a filter may refuse statx alone.
-      if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
-        direct_ = errno == EINVAL;
-        Unpin(entry);
-        return false;
-      }
-      Fail(entry, FileStatus::kOpenFailed, errno);
-      Done(index);
-      return true;
-    }
-    if ((st.stx_mask & (STATX_TYPE | STATX_SIZE)) !=
-            (STATX_TYPE | STATX_SIZE) ||
-        !S_ISREG(st.stx_mode)) {
-      Unpin(entry);  // for FileStream to say what it is
-      return false;
-    }
-    entry.read.size = static_cast<std::int64_t>(st.stx_size);
-    entry.want = WindowLength(entry.read.size);
-    const bool large = entry.want < st.stx_size;
-    entry.slot = static_cast<int>(free_slots_.back());
-    free_slots_.pop_back();
-    ++direct_files_;
-    std::uint8_t* window = windows_[index]->data();
     io_uring_sqe* sqe = Sqe();
-    io_uring_prep_openat_direct(sqe, Base(entry), NameIn(entry),
-                                kDirectOpenFlags, 0,
-                                static_cast<unsigned>(entry.slot));
-    sqe->flags |= IOSQE_IO_LINK | IOSQE_CQE_SKIP_SUCCESS;
-    io_uring_sqe_set_data64(sqe, Tag(index, kDirectOpen));
-    sqe = Sqe();
-    io_uring_prep_read(sqe, entry.slot, window,
-                       static_cast<unsigned>(entry.want + (large ? 0 : 1)), 0);
-    sqe->flags |= IOSQE_FIXED_FILE | (large ? IOSQE_IO_HARDLINK : 0);
-    io_uring_sqe_set_data64(sqe, Tag(index, kFirstRead));
-    entry.reads = 1;
-    if (large) {
-      sqe = Sqe();
-      io_uring_prep_read(sqe, entry.slot, window + kProbeAt, 2,
-                         st.stx_size - 1);
-      sqe->flags |= IOSQE_FIXED_FILE;
-      io_uring_sqe_set_data64(sqe, Tag(index, kProbe));
-      entry.reads = 2;
-    }
+    io_uring_prep_openat(sqe, Base(entry), NameIn(entry), kOpenFlags, 0);
+    io_uring_sqe_set_data64(sqe, Tag(index, kOpen));
     return true;
   }
 
-  // Goes on with a file FileStream opened (or could not open, for the
-  // reason in the entry's error).
-  void StartOpened(unsigned index, std::optional<FileStream>& file) {
+  // Goes on with a file opened (or that could not be opened, for the
+  // reason in the entry's error); with `in_ring`, opened by the ring, and
+  // read by it at once.
+  void StartOpened(unsigned index, std::optional<FileStream>& file,
+                   bool in_ring) {
     Entry& entry = entries_[index];
     if (!file) {
       Fail(entry, FileStatus::kOpenFailed, entry.read.error);
@@ -351,23 +285,30 @@ class UringReader final : public FileReader {
     if (entry.want == 0) {
       Close(entry);
       Done(index);
-    } else if (ReadCached(entry, index)) {
+    } else if (!in_ring && ReadCached(entry, index)) {
       Done(index);
     } else {
       QueueRead(index);
     }
   }
 
-  // Does the file again as FileStream does it, in the folder the entry
-  // pinned or by its path. Allocates nothing, and so throws nothing: the
-  // entry has its window.
-  void Redo(unsigned index) {
+  // Takes the ring's open of the entry `index`: a descriptor, or a failure.
+  // Allocates nothing, and so throws nothing: the entry has its window.
+  void Opened(unsigned index, int res) {
     Entry& entry = entries_[index];
-    CloseSlot(entry);
-    entry.read = WindowRead{};
+    if (res < 0 && !Refused(-res)) {
+      Fail(entry, FileStatus::kOpenFailed, -res);
+      Done(index);
+      return;
+    }
+    if (res == -EINVAL || res == -EOPNOTSUPP) {
+      ring_opens_ = false;  // the kernel will not open so
+    }
     std::optional<FileStream> file =
-        FileStream::OpenIn(Base(entry), NameIn(entry), entry.read.error);
-    StartOpened(index, file);
+        res >= 0
+            ? FileStream::OfOpened(FileHandle(res), entry.read.error)
+            : FileStream::OpenIn(Base(entry), NameIn(entry), entry.read.error);
+    StartOpened(index, file, res >= 0);
   }
 
   // The descriptor of `folder` that the ring may open in, pinned: an index
@@ -383,10 +324,7 @@ class UringReader final : public FileReader {
     }
     int free_pin = kNoPin;
     for (std::size_t i = 0; i < pins_.size(); ++i) {
-      if (pins_[i].fd >= 0 && pins_[i].users == 0) {
-        ::close(pins_[i].fd);
-        pins_[i] = Pin{};
-      }
+      if (pins_[i].fd >= 0 && pins_[i].users == 0) Close(pins_[i]);
       if (pins_[i].fd < 0) free_pin = static_cast<int>(i);
     }
     if (free_pin == kNoPin) return kNoPin;
@@ -394,20 +332,69 @@ class UringReader final : public FileReader {
     if (handle == FolderChain::kNoHandle) return kPinFailed;
     const int fd = ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return kNoPin;
-    pins_[static_cast<std::size_t>(free_pin)] = Pin{folder, fd, 1};
+    Pin& pin = pins_[static_cast<std::size_t>(free_pin)];
+    pin.folder = folder;
+    pin.fd = fd;
+    pin.users = 1;
     return free_pin;
   }
 
-  // Lets go of the entry's folder; the reader keeps it open for the next
-  // file in it until it needs the room.
+  // Where the last name of a list's `path` starts, for a path of a folder
+  // and a name in it; 0 for any other.
+  static std::size_t ListNameAt(const PathText& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == PathText::npos) return 0;
+    const std::string_view name = std::string_view(path).substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return 0;
+    return slash + 1;
+  }
+
+  // The pin of the folder of a list's `path`, whose name starts at
+  // `name_at`, opened now or shared with files in flight; kNoPin where the
+  // reader holds all it may or the folder cannot be opened, and the file
+  // is then opened by its path, to its own error.
+  int PinListFolder(const PathText& path, std::size_t name_at) {
+    const std::string_view folder = std::string_view(path).substr(0, name_at);
+    int free_pin = kNoPin;
+    for (std::size_t i = 0; i < pins_.size(); ++i) {
+      Pin& pin = pins_[i];
+      if (pin.fd >= 0 && !pin.folder && pin.files < kListPinFiles &&
+          pin.path == folder) {
+        ++pin.users;
+        ++pin.files;
+        return static_cast<int>(i);
+      }
+      if (pin.fd >= 0 && pin.users == 0) Close(pin);
+      if (pin.fd < 0) free_pin = static_cast<int>(i);
+    }
+    if (free_pin == kNoPin) return kNoPin;
+    Pin& pin = pins_[static_cast<std::size_t>(free_pin)];
+    pin.path.assign(folder);
+    pin.fd = ::open(pin.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (pin.fd < 0) return kNoPin;
+    pin.users = pin.files = 1;
+    return free_pin;
+  }
+
+  // Closes the descriptor of a pin no entry uses.
+  static void Close(Pin& pin) {
+    ::close(pin.fd);
+    pin.folder = FolderRef{};
+    pin.fd = -1;
+  }
+
+  // Lets go of the entry's folder; the reader keeps a walk's open for the
+  // next file in it until it needs the room, a list's only while files
+  // opened in it are in flight, so that a list's name is always looked up
+  // in a folder its path led to a moment before.
   void Unpin(Entry& entry) {
     if (entry.pin < 0) return;
-    --pins_[static_cast<std::size_t>(entry.pin)].users;
+    Pin& pin = pins_[static_cast<std::size_t>(entry.pin)];
+    if (--pin.users == 0 && !pin.folder) Close(pin);
     entry.pin = -1;
   }
 
   void Done(unsigned index) {
-    CloseSlot(entries_[index]);
     Unpin(entries_[index]);
     done_.push_back(index);
   }
@@ -415,17 +402,12 @@ class UringReader final : public FileReader {
   // Reads what the page cache holds of the window without waiting; true
   // when that finished the file.
   bool ReadCached(Entry& entry, unsigned index) {
-    // A window only once a read needs it, and never zero-filled: memory
-    // then grows with the files in flight, not with the threads.
-    if (!windows_[index]) {
-      windows_[index] = std::make_unique_for_overwrite<WindowBuffer>();
-    }
-    iovec window{windows_[index]->data(), entry.want};
+    iovec window{Window(index), entry.want};
     const ssize_t got = ::preadv2(Descriptor(entry), &window, 1, 0, RWF_NOWAIT);
     if (got < 0 && errno == EOPNOTSUPP) {
       // A file system that cannot say: read it as FileStream does.
-      entry.read.length = entry.file->Read(windows_[index]->data(), entry.want,
-                                           entry.read.error);
+      entry.read.length =
+          entry.file->Read(Window(index), entry.want, entry.read.error);
       if (entry.read.length == entry.want) return Close(entry);
       return Fail(entry,
                   entry.read.error != 0 ? FileStatus::kReadFailed
@@ -440,103 +422,33 @@ class UringReader final : public FileReader {
     return Advance(index, static_cast<int>(got), false);
   }
 
+  // Takes every completion the ring holds.
+  void Drain() {
+    io_uring_cqe* cqe = nullptr;
+    unsigned head = 0;
+    unsigned seen = 0;
+    io_uring_for_each_cqe(&ring_, head, cqe) {
+      ++seen;
+      Completed(cqe->user_data, cqe->res);
+    }
+    io_uring_cq_advance(&ring_, seen);
+  }
+
   // Takes a completion of the ring a step further.
   void Completed(std::uint64_t data, int res) {
     const auto kind = static_cast<Kind>(data & ((1U << kKindBits) - 1));
     const auto index = static_cast<unsigned>(data >> kKindBits);
     switch (kind) {
-      case kPlainRead:
+      case kRead:
         KernelWrote(Window(index) + entries_[index].read.length, res);
         if (Advance(index, res)) Done(index);
         break;
-      case kDirectOpen:
-        // Only a failure completes, and then none of the reads linked to it.
-        entries_[index].open_error = -res;
-        entries_[index].reads = 0;
-        LinkedReadsDone(index);
-        break;
-      case kFirstRead:
-      case kProbe:
-        KernelWrote(Window(index) + (kind == kFirstRead ? 0 : kProbeAt), res);
-        (kind == kFirstRead ? entries_[index].first : entries_[index].probe) =
-            res;
-        if (--entries_[index].reads == 0) LinkedReadsDone(index);
-        break;
-      case kMoreRead:
-        KernelWrote(Window(index) + entries_[index].read.length, res);
-        AdvanceDirect(index, res);
+      case kOpen:
+        Opened(index, res);
         break;
       case kClose:
-        free_slots_.push_back(index);
+        --closing_;
         break;
-      case kCancel:
-        break;
-    }
-  }
-
-  // The ring's open and its reads of a file have all completed.
-  void LinkedReadsDone(unsigned index) {
-    Entry& entry = entries_[index];
-    if (entry.open_error > 0) {
-      // Nothing was put in the slot.
-      free_slots_.push_back(static_cast<unsigned>(entry.slot));
-      entry.slot = -1;
-      --direct_files_;
-      if (entry.open_error == EINVAL || entry.open_error == EOPNOTSUPP) {
-        direct_ = false;  // the kernel will not open so
-      }
-      if (Refused(entry.open_error)) {
-        Redo(index);
-      } else {
-        Fail(entry, FileStatus::kOpenFailed, entry.open_error);
-        Done(index);
-      }
-      return;
-    }
-    if (entry.first < 0) {
-      if (entry.first == -EOPNOTSUPP) direct_ = false;
-      Redo(index);
-      return;
-    }
-    const auto first = static_cast<std::size_t>(entry.first);
-    const bool large = std::cmp_less(entry.want, entry.read.size);
-    if (first > entry.want ||
-        (first == entry.want && large && entry.probe != 1)) {
-      // Not the size statx gave (procfs says 0 and has bytes): the size and
-      // the bytes must be one file's.
-      Redo(index);
-    } else if (first == entry.want) {
-      entry.read.length = first;
-      Done(index);
-    } else if (first == 0) {
-      Fail(entry, FileStatus::kShortFile, 0);
-      Done(index);
-    } else {
-      entry.read.length = first;
-      QueueMoreDirect(index);
-    }
-  }
-
-  // Takes the result `res` of a further read on a direct descriptor.
-  void AdvanceDirect(unsigned index, int res) {
-    Entry& entry = entries_[index];
-    if (res == -EINTR) {
-      QueueMoreDirect(index);
-    } else if (res < 0 && Refused(-res)) {
-      Redo(index);
-    } else if (res < 0) {
-      Fail(entry, FileStatus::kReadFailed, -res);
-      Done(index);
-    } else if (res == 0) {
-      Fail(entry, FileStatus::kShortFile, 0);
-      Done(index);
-    } else {
-      entry.read.length += static_cast<std::size_t>(res);
-      if (entry.read.length < entry.want) {
-        QueueMoreDirect(index);
-      } else {
-        Done(index);
-      }
     }
   }
 
@@ -575,79 +487,37 @@ class UringReader final : public FileReader {
     Entry& entry = entries_[index];
     io_uring_sqe* sqe = Sqe();
     io_uring_prep_read(sqe, Descriptor(entry),
-                       windows_[index]->data() + entry.read.length,
+                       Window(index) + entry.read.length,
                        static_cast<unsigned>(entry.want - entry.read.length),
                        entry.read.length);
-    io_uring_sqe_set_data64(sqe, Tag(index, kPlainRead));
+    io_uring_sqe_set_data64(sqe, Tag(index, kRead));
   }
 
-  void QueueMoreDirect(unsigned index) {
-    Entry& entry = entries_[index];
-    io_uring_sqe* sqe = Sqe();
-    io_uring_prep_read(sqe, entry.slot,
-                       windows_[index]->data() + entry.read.length,
-                       static_cast<unsigned>(entry.want - entry.read.length),
-                       entry.read.length);
-    sqe->flags |= IOSQE_FIXED_FILE;
-    io_uring_sqe_set_data64(sqe, Tag(index, kMoreRead));
-  }
-
-  // Closes the entry's direct descriptor, if any; its slot is taken again
-  // once the close has completed.
-  void CloseSlot(Entry& entry) {
-    if (entry.slot < 0) return;
-    io_uring_sqe* sqe = Sqe();
-    io_uring_prep_close_direct(sqe, static_cast<unsigned>(entry.slot));
-    io_uring_sqe_set_data64(sqe,
-                            Tag(static_cast<unsigned>(entry.slot), kClose));
-    entry.slot = -1;
-    --direct_files_;
-  }
-
-  // Submits what is queued and, with `wait`, waits for a completion. A read
-  // on a direct descriptor of a file put in place of a regular one between
-  // its statx and its open (a FIFO with a writer that writes nothing, a
-  // terminal) could wait for ever: after a second with nothing done, such
-  // reads are cancelled, and their files done as FileStream does them.
+  // Submits what is queued and, with `wait`, waits for a completion.
   void Submit(bool wait) {
-    for (;;) {
-      int result = 0;
-      if (!wait) {
-        result = io_uring_submit(&ring_);
-      } else if (direct_files_ == 0) {
-        result = io_uring_submit_and_wait(&ring_, 1);
-      } else {
-        __kernel_timespec stall{kStallSeconds, 0};
-        io_uring_cqe* cqe = nullptr;
-        result =
-            io_uring_submit_and_wait_timeout(&ring_, &cqe, 1, &stall, nullptr);
-        if (result == -ETIME) {
-          CancelDirectReads();
-          continue;
-        }
-      }
-      if (result != -EINTR) return;
-    }
+    int result = 0;
+    do {
+      result =
+          wait ? io_uring_submit_and_wait(&ring_, 1) : io_uring_submit(&ring_);
+    } while (result == -EINTR);
   }
 
-  void CancelDirectReads() {
-    for (unsigned index = 0; index < depth_; ++index) {
-      if (entries_[index].slot < 0) continue;
-      for (const Kind kind : {kDirectOpen, kFirstRead, kProbe, kMoreRead}) {
-        io_uring_sqe* sqe = Sqe();
-        io_uring_prep_cancel64(sqe, Tag(index, kind), 0);
-        io_uring_sqe_set_data64(sqe, Tag(0, kCancel));
-      }
-    }
-  }
-
-  static bool Fail(Entry& entry, FileStatus status, int error) {
+  bool Fail(Entry& entry, FileStatus status, int error) {
     Close(entry);
     entry.read = WindowRead{status, error, 0, 0};
     return true;
   }
 
-  static bool Close(Entry& entry) {
+  // Closes the entry's file, if open: through the ring, with the next
+  // submission, where it opens files.
+  bool Close(Entry& entry) {
+    if (!entry.file) return true;
+    if (ring_opens_) {
+      io_uring_sqe* sqe = Sqe();
+      io_uring_prep_close(sqe, static_cast<int>(entry.file->Release()));
+      io_uring_sqe_set_data64(sqe, Tag(0, kClose));
+      ++closing_;
+    }
     entry.file.reset();
     return true;
   }
@@ -655,14 +525,12 @@ class UringReader final : public FileReader {
   const unsigned depth_;
   io_uring ring_{};
   bool ready_ = false;
-  bool direct_ = false;        // files opened and closed through the ring
-  unsigned direct_files_ = 0;  // entries holding a direct descriptor
+  bool ring_opens_ = false;  // files opened and closed through the ring
+  unsigned closing_ = 0;     // closes asked of the ring, not yet complete
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<WindowBuffer>> windows_;  // made when needed
   std::vector<unsigned> free_;                          // entries not in flight
-  std::vector<unsigned> done_;        // entries finished, not yet handed on
-  std::vector<unsigned> free_slots_;  // direct descriptors neither open nor
-                                      // closing
+  std::vector<unsigned> done_;  // entries finished, not yet handed on
   std::array<Pin, kPinnedFolders> pins_;
 };
 

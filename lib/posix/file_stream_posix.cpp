@@ -26,7 +26,11 @@ std::optional<FileStream> FileStream::OpenIn(std::intptr_t folder,
     error = errno;
     return std::nullopt;
   }
-  FileHandle file(fd);
+  return OfOpened(FileHandle(fd), error);
+}
+
+std::optional<FileStream> FileStream::OfOpened(FileHandle file, int& error) {
+  const int fd = static_cast<int>(file.Get());
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     // A directory is no file to read, as on Windows, where it fails to open.

@@ -1,8 +1,8 @@
 // The Linux reader: a window read partly from the page cache and the rest
 // through the ring, a file that shrinks between its size and its read, a
-// file replaced between its size and its open, files opened in their
-// folders while the reader's chain moves on, and the standard streams a
-// worker's own table of files keeps.
+// file replaced between its start and its open, what is no regular file,
+// files opened in their folders while the reader's chain moves on, and the
+// standard streams a worker's own table of files keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <quickfp/fingerprint.h>
@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,37 +98,65 @@ TEST_F(FileReaderTest, ReadsTheRestOfAPartlyCachedWindowAtItsOffset) {
   }
 }
 
+// The state of the thread `tid` of this process, as /proc shows it: 'S'
+// while it sleeps, waiting for an event.
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  return end == std::string::npos || end + 2 >= line.size() ? '?'
+                                                            : line[end + 2];
+}
+
 TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
   if (QUICKFP_TESTS_RING == 0) {
     GTEST_SKIP() << "without a ring a file is sized and read at once";
   }
   for (const off_t kept : {0, 100, 8192}) {
     SCOPED_TRACE(kept);
-    // A disk quick enough can bring the pages in before Start returns, and
-    // the file is then whole when cut: only a read left to the ring counts.
+    // Cut once the reader sleeps, its read waiting for the disk. A disk
+    // quick enough brings the pages in first, and the file is then whole
+    // when cut: only a read cut in the ring counts.
     bool waited = false;
     for (int attempt = 0; attempt < 50 && !waited; ++attempt) {
-      const std::filesystem::path path =
-          dir_.File("shrinking", PositionBytes(40000, 5));
+      const std::string bytes = PositionBytes(40000, 5);
+      const std::filesystem::path path = dir_.File("shrinking", bytes);
       ASSERT_TRUE(DropFromPageCache(path, 0))
           << "this file system keeps every page in the cache";
-      // Sized at Start, its read waiting in the ring: cut it before the read.
+      const pid_t reader = ::gettid();
+      std::atomic<bool> finished{false};
+      std::thread cutter;
       const ReadOutcome outcome = Read(path, [&] {
-        waited = !reader_->HasFinished();
-        ASSERT_EQ(::truncate(path.c_str(), kept), 0);
+        cutter = std::thread([&] {
+          while (!finished && ThreadState(reader) != 'S') {
+            std::this_thread::yield();
+          }
+          ASSERT_EQ(::truncate(path.c_str(), kept), 0);
+        });
       });
-      if (waited) {
-        EXPECT_EQ(outcome.read.status, FileStatus::kShortFile);
+      finished = true;
+      cutter.join();
+      if (outcome.read.status == FileStatus::kShortFile) {
+        waited = true;
+        continue;
       }
+      // Read whole before the cut, or sized after it: never a short read
+      // taken for the window.
+      ASSERT_EQ(outcome.read.status, FileStatus::kOk);
+      EXPECT_EQ(outcome.read.length, WindowLength(outcome.read.size));
+      EXPECT_EQ(outcome.fingerprint,
+                Fingerprint(bytes.substr(0, outcome.read.length)));
     }
-    ASSERT_TRUE(waited) << "every read finished before it reached the ring";
+    ASSERT_TRUE(waited) << "every read finished before the file was cut";
   }
 }
 
 TEST_F(FileReaderTest, TakesAFileReplacedBeforeItsOpenAsTheFileOpened) {
-  // Sized at Start, opened only once Finish submits: what is renamed over
-  // the name between the two is what the figures describe, or the read
-  // fails; the size is never one file's and the bytes another's.
+  // Started at Start, opened and sized only once Finish submits: what is
+  // renamed over the name between the two is what the figures describe,
+  // or the open fails; the size is never one file's and the bytes
+  // another's.
   struct Replacement {
     const char* what;
     std::size_t size;  // of the file sized at Start
@@ -149,7 +180,7 @@ TEST_F(FileReaderTest, TakesAFileReplacedBeforeItsOpenAsTheFileOpened) {
       {"a larger file", 100, file(larger), FileStatus::kOk, 0, larger},
       {"a file of the same size", 100, file(same_size), FileStatus::kOk, 0,
        same_size},
-      {"a shorter file", 100, file(shorter), FileStatus::kShortFile, 0, ""},
+      {"a shorter file", 100, file(shorter), FileStatus::kOk, 0, shorter},
       {"a larger file for a large one", 40000, file(large_larger),
        FileStatus::kOk, 0, large_larger},
       {"a shorter file for a large one", 40000, file(large_shorter),
@@ -202,29 +233,41 @@ TEST_F(FileReaderTest, TakesAFileReplacedBeforeItsOpenAsTheFileOpened) {
   }
 }
 
-TEST_F(FileReaderTest, LeavesWhatIsNoRegularFileToFileStream) {
-  // Where the ring opens regular files, a FIFO (a writer held, so that a
-  // read would wait), a device or a folder is done at Start as FileStream
-  // does it, never read through the ring.
-  FileRequest regular;
-  regular.path = dir_.File("regular", "bytes").native();
-  reader_->Start(regular, 1);
-  const bool ring_opens = !reader_->HasFinished();
-  while (reader_->Busy()) reader_->Finish([](const FinishedRead&) {});
-  if (!ring_opens) GTEST_SKIP() << "the kernel opens no file through the ring";
+TEST_F(FileReaderTest, TakesWhatIsNoRegularFileAsFileStreamDoes) {
+  // A FIFO (a writer held, so that a read would wait), a device or a folder
+  // opened through the ring gives what FileStream gives, and is never read.
   const std::filesystem::path fifo = dir_.Path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   std::filesystem::create_directory(dir_.Path() / "folder");
-  for (const std::filesystem::path& path :
-       {fifo, std::filesystem::path("/dev/null"), dir_.Path() / "folder"}) {
-    SCOPED_TRACE(path);
-    FileRequest request;
-    request.path = path.native();
-    reader_->Start(request, 2);
-    EXPECT_TRUE(reader_->HasFinished());
-    while (reader_->Busy()) reader_->Finish([](const FinishedRead&) {});
+  struct Case {
+    std::filesystem::path path;
+    FileStatus status;
+    int error;
+  };
+  const Case cases[] = {
+      {fifo, FileStatus::kOk, 0},
+      {"/dev/null", FileStatus::kOk, 0},
+      {dir_.Path() / "folder", FileStatus::kOpenFailed, EISDIR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // On a thread of its own: a read that waits for ever fails the test
+    // here, and the writer's close then lets it end.
+    auto outcome =
+        std::async(std::launch::async, [&] { return Read(c.path, [] {}); });
+    EXPECT_EQ(outcome.wait_for(std::chrono::seconds(30)),
+              std::future_status::ready)
+        << "the read never ended";
+    if (outcome.wait_for(std::chrono::seconds(0)) !=
+        std::future_status::ready) {
+      ::close(writer);
+    }
+    const ReadOutcome got = outcome.get();
+    EXPECT_EQ(got.read.status, c.status);
+    EXPECT_EQ(got.read.error, c.error);
+    EXPECT_EQ(got.read.size, 0);
+    EXPECT_EQ(got.read.length, 0u);
   }
   ::close(writer);
 }
@@ -270,6 +313,41 @@ TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
     EXPECT_EQ(outcomes[i]->read.size, 100 + i);
     EXPECT_EQ(outcomes[i]->fingerprint, Fingerprint(contents[i]));
   }
+}
+
+TEST_F(FileReaderTest, LooksAListsNameUpInTheFolderItsPathNamesNow) {
+  // A list's files are opened in their folder, opened once for several:
+  // never for a file started once all before it have finished, nor for
+  // more than 16 started together.
+  const std::filesystem::path folder = dir_.Path() / "d";
+  const auto make = [&](const std::string& bytes, const char* old_name) {
+    if (old_name != nullptr) {
+      std::filesystem::rename(folder, dir_.Path() / old_name);
+    }
+    std::filesystem::create_directory(folder);
+    return dir_.File("d/f", bytes);
+  };
+  const std::filesystem::path path = make("first", nullptr);
+  EXPECT_EQ(Read(path, [] {}).fingerprint, Fingerprint("first"));
+  make("the second", "d1");
+  EXPECT_EQ(Read(path, [] {}).fingerprint, Fingerprint("the second"));
+  const int together = 16;
+  FileRequest request;
+  request.path = path.native();
+  std::vector<std::string> got(together + 1);
+  for (int i = 0; i < together; ++i) reader_->Start(request, i);
+  make("and the third", "d2");
+  ASSERT_TRUE(reader_->HasRoom());
+  reader_->Start(request, together);
+  while (reader_->Busy()) {
+    reader_->Finish([&](const FinishedRead& finished) {
+      got.at(finished.tag) = FingerprintText(SumWindow(finished.window));
+    });
+  }
+  for (int i = 0; i < together; ++i) {
+    EXPECT_EQ(got[i], Fingerprint("the second")) << i;
+  }
+  EXPECT_EQ(got[together], Fingerprint("and the third"));
 }
 
 TEST(FileTable, AWorkersOwnTableKeepsTheStandardStreamsOnly) {

@@ -389,12 +389,15 @@ TEST_F(QfpsumInjectedTest, EachFaultIsNamedAndSetsTheStatus) {
     const CallTrace calls =
         TraceCalls(QFPSUM_TOOL, c.args, StdoutTo::kPipe, dir_);
     Injection injection = c.injection;
-    if (injection.call == "openat" &&
-        std::find(calls.after.begin(), calls.after.end(), "statx") !=
-            calls.after.end()) {
-      // The ring opens the file, once statx has found it there: the
-      // file's first call is that statx.
-      injection = {"statx", injection.fault, 1};
+    const auto ring =
+        std::find(calls.after.begin(), calls.after.end(), "io_uring_enter");
+    if (injection.call == "openat" && ring != calls.after.end()) {
+      // The ring opens the file: the file's first call is the fstat(2) of
+      // the descriptor it gave, the first after the ring's first turn.
+      injection = {"newfstatat", injection.fault,
+                   static_cast<int>(
+                       std::count(calls.after.begin(), ring, "newfstatat")) +
+                       1};
     }
     const RunResult result =
         RunInjected(QFPSUM_TOOL, injection, calls, c.args, RunOptions{});
@@ -428,10 +431,9 @@ TEST_F(QfpsumInjectedTest, OnATerminalEachLineIsWrittenWhenDone) {
 
 TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
   // The file's size is taken, and its read held back until the test has
-  // cut the file: the trace tells when the size was taken. Not the tool's
-  // own look at its operand: the size for the read is fstat(2)'s of the
-  // open file, or that of the statx the ring's open follows, held back at
-  // its return.
+  // cut the file: the trace tells when the size was taken. The size is
+  // fstat(2)'s of the open file, held back at its return, whether the ring
+  // opened the file or not.
   const std::string file = File("shrinks", std::string(40000, 'x'));
   const std::string trace = Path("live-calls");
   std::ofstream(trace).close();
@@ -444,9 +446,8 @@ TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
         // Only the calls on the file: a dynamic loader reads with pread64
         // too.
         {"-qq", "-o", trace, "-P", file, "-e",
-         "trace=newfstatat,statx,preadv2,pread64", "-e",
-         "inject=preadv2,pread64:delay_enter=3000000:when=1", "-e",
-         "inject=statx:delay_exit=3000000:when=1", QFPSUM_TOOL, "-j", "1",
+         "trace=newfstatat,preadv2,pread64", "-e",
+         "inject=newfstatat:delay_exit=3000000:when=1", QFPSUM_TOOL, "-j", "1",
          file},
         options);
   });
@@ -454,9 +455,8 @@ TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
   for (int i = 0; i < 2000 && !cut; ++i) {
     std::ifstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
-      const bool for_read = line.find("AT_EMPTY_PATH") != std::string::npos ||
-                            line.find("(DELAYED)") != std::string::npos;
-      if (for_read && line.find("_size=40000") != std::string::npos) {
+      if (line.find("AT_EMPTY_PATH") != std::string::npos &&
+          line.find("_size=40000") != std::string::npos) {
         fs::resize_file(file, 100);
         cut = true;
         break;

@@ -68,11 +68,8 @@ TEST_F(KernelFeaturesTest, EachMissingFeatureLeavesTheLinesAsTheyAre) {
     const char* jobs;  // "" for the default, one a CPU
   };
   const Missing cases[] = {
-      {"io_uring_setup", "ENOSYS", "4"},     // no io_uring, or seccomp
-      {"io_uring_register", "EINVAL", "4"},  // no probe of its reads
-      // No table of direct descriptors: no opens through the ring.
-      {"io_uring_register", "EINVAL:when=2+", "4"},
-      {"statx", "EPERM", "4"},                   // a filter refusing statx
+      {"io_uring_setup", "ENOSYS", "4"},         // no io_uring, or seccomp
+      {"io_uring_register", "EINVAL", "4"},      // no probe of its reads
       {"io_uring_enter", "EAGAIN:when=1", "4"},  // a submission refused
       {"preadv2", "EOPNOTSUPP", "4"},            // no RWF_NOWAIT
       {"close_range", "ENOSYS", "4"},            // one table of open files
