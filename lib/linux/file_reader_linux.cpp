@@ -132,7 +132,7 @@ class UringReader final : public FileReader {
     io_uring_probe* probe = io_uring_get_probe_ring(&ring_);
     ready_ =
         probe != nullptr && io_uring_opcode_supported(probe, IORING_OP_READ);
-    ring_opens_ = ready_ &&
+    ring_opens_ = QUICKFP_RING_OPENS != 0 && ready_ &&
                   io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
                   io_uring_opcode_supported(probe, IORING_OP_CLOSE);
     io_uring_free_probe(probe);
@@ -508,8 +508,8 @@ class UringReader final : public FileReader {
     return true;
   }
 
-  // Closes the entry's file, if open: through the ring, with the next
-  // submission, where it opens files.
+  // Closes the entry's file, if open: through the ring, with its next
+  // submission or at the reader's end, where it opens files.
   bool Close(Entry& entry) {
     if (!entry.file) return true;
     if (ring_opens_) {

@@ -109,34 +109,48 @@ char ThreadState(pid_t tid) {
                                                             : line[end + 2];
 }
 
+// True when this process has the file at `path` open.
+bool OpenHere(const std::filesystem::path& path) {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+  }
+  return false;
+}
+
 TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
   if (QUICKFP_TESTS_RING == 0) {
     GTEST_SKIP() << "without a ring a file is sized and read at once";
   }
   for (const off_t kept : {0, 100, 8192}) {
     SCOPED_TRACE(kept);
-    // Cut once the reader sleeps, its read waiting for the disk. A disk
-    // quick enough brings the pages in first, and the file is then whole
-    // when cut: only a read cut in the ring counts.
+    // Cut once sized with its read left to the ring: at once where Start
+    // opened it, else once the reader sleeps, its read waiting for the
+    // disk. A disk quick enough brings the pages in first, and the file is
+    // then whole when cut: only a read cut in the ring counts.
     bool waited = false;
     for (int attempt = 0; attempt < 50 && !waited; ++attempt) {
       const std::string bytes = PositionBytes(40000, 5);
-      const std::filesystem::path path = dir_.File("shrinking", bytes);
+      // A name of its own: the last one's close may wait in the ring.
+      const std::filesystem::path path =
+          dir_.File("shrinking" + std::to_string(attempt), bytes);
       ASSERT_TRUE(DropFromPageCache(path, 0))
           << "this file system keeps every page in the cache";
       const pid_t reader = ::gettid();
       std::atomic<bool> finished{false};
       std::thread cutter;
       const ReadOutcome outcome = Read(path, [&] {
-        cutter = std::thread([&] {
-          while (!finished && ThreadState(reader) != 'S') {
+        const bool opened = OpenHere(path);
+        cutter = std::thread([&, opened] {
+          while (!opened && !finished && ThreadState(reader) != 'S') {
             std::this_thread::yield();
           }
           ASSERT_EQ(::truncate(path.c_str(), kept), 0);
         });
+        if (opened) cutter.join();
       });
       finished = true;
-      cutter.join();
+      if (cutter.joinable()) cutter.join();
       if (outcome.read.status == FileStatus::kShortFile) {
         waited = true;
         continue;
