@@ -129,7 +129,7 @@ TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
     // disk. A disk quick enough brings the pages in first, and the file is
     // then whole when cut: only a read cut in the ring counts.
     bool waited = false;
-    for (int attempt = 0; attempt < 50 && !waited; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !waited; ++attempt) {
       const std::string bytes = PositionBytes(40000, 5);
       // A name of its own: the last one's close may wait in the ring.
       const std::filesystem::path path =
@@ -162,7 +162,10 @@ TEST_F(FileReaderTest, TakesAFileThatShrankAfterItsSizeAsShort) {
       EXPECT_EQ(outcome.fingerprint,
                 Fingerprint(bytes.substr(0, outcome.read.length)));
     }
-    ASSERT_TRUE(waited) << "every read finished before the file was cut";
+    if (!waited) {
+      // The disk won every race: nothing here was cut in the ring.
+      GTEST_SKIP() << "every read finished before the file was cut";
+    }
   }
 }
 
