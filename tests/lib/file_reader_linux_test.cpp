@@ -348,6 +348,9 @@ TEST_F(FileReaderTest, LooksAListsNameUpInTheFolderItsPathNamesNow) {
   EXPECT_EQ(Read(path, [] {}).fingerprint, Fingerprint("first"));
   make("the second", "d1");
   EXPECT_EQ(Read(path, [] {}).fingerprint, Fingerprint("the second"));
+  if (QUICKFP_TESTS_RING == 0) {
+    GTEST_SKIP() << "without a ring one file at a time is in flight";
+  }
   const int together = 16;
   FileRequest request;
   request.path = path.native();
