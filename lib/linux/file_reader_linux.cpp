@@ -39,13 +39,8 @@ namespace {
 // Files in flight for one worker, at most.
 constexpr unsigned kMaxDepth = 32;
 // Reads in flight for all the readers of a batch together: each holds a
-// window of 32 KiB, so memory stays flat however many jobs there are. With
-// more than 8 readers each has fewer than 32: a result then waits less
-// behind the rest of its submission, and the caller, which hands results
-// on in order, less for it (a walk of warm 40 KB files at 15 jobs took 6 %
-// less time with 16 each than with 32), while cold files keep the disk as
-// busy.
-constexpr unsigned kBatchDepth = 256;
+// window of 32 KiB, so memory stays flat however many jobs there are.
+constexpr unsigned kBatchDepth = 512;
 // Descriptors left to the rest of the process: standard streams, lists,
 // the walk's folders, rings.
 constexpr rlim_t kSpareDescriptors = 64;
