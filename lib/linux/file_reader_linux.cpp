@@ -25,6 +25,7 @@
 
 #include "file_reader.h"
 #include "file_stream.h"
+#include "open_flags_posix.h"
 
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
@@ -52,9 +53,6 @@ constexpr unsigned kListPinFiles = 16;
 // Entries of the submission queue a file in flight may need at once: its
 // open or its read, and its close.
 constexpr unsigned kSqesPerFile = 2;
-// As FileStream opens: never wait for a FIFO's writer or take a terminal as
-// the controlling one.
-constexpr int kOpenFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 // What a completion is for, in the low bits of its user data.
 enum Kind : std::uint64_t {
@@ -263,7 +261,7 @@ class UringReader final : public FileReader {
       entry.name_at = name_at;
     }
     io_uring_sqe* sqe = Sqe();
-    io_uring_prep_openat(sqe, Base(entry), NameIn(entry), kOpenFlags, 0);
+    io_uring_prep_openat(sqe, Base(entry), NameIn(entry), kReadOpenFlags, 0);
     io_uring_sqe_set_data64(sqe, Tag(index, kOpen));
     return true;
   }
@@ -322,11 +320,7 @@ class UringReader final : public FileReader {
         return static_cast<int>(i);
       }
     }
-    int free_pin = kNoPin;
-    for (std::size_t i = 0; i < pins_.size(); ++i) {
-      if (pins_[i].fd >= 0 && pins_[i].users == 0) Close(pins_[i]);
-      if (pins_[i].fd < 0) free_pin = static_cast<int>(i);
-    }
+    const int free_pin = FreePin();
     if (free_pin == kNoPin) return kNoPin;
     const std::intptr_t handle = OpenFolder(folder, error);
     if (handle == FolderChain::kNoHandle) return kPinFailed;
@@ -355,7 +349,6 @@ class UringReader final : public FileReader {
   // is then opened by its path, to its own error.
   int PinListFolder(const PathText& path, std::size_t name_at) {
     const std::string_view folder = std::string_view(path).substr(0, name_at);
-    int free_pin = kNoPin;
     for (std::size_t i = 0; i < pins_.size(); ++i) {
       Pin& pin = pins_[i];
       if (pin.fd >= 0 && !pin.folder && pin.files < kListPinFiles &&
@@ -364,15 +357,25 @@ class UringReader final : public FileReader {
         ++pin.files;
         return static_cast<int>(i);
       }
-      if (pin.fd >= 0 && pin.users == 0) Close(pin);
-      if (pin.fd < 0) free_pin = static_cast<int>(i);
     }
+    const int free_pin = FreePin();
     if (free_pin == kNoPin) return kNoPin;
     Pin& pin = pins_[static_cast<std::size_t>(free_pin)];
     pin.path.assign(folder);
     pin.fd = ::open(pin.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (pin.fd < 0) return kNoPin;
     pin.users = pin.files = 1;
+    return free_pin;
+  }
+
+  // A pin with no folder, once those no entry uses are closed; kNoPin
+  // where every one is in use.
+  int FreePin() {
+    int free_pin = kNoPin;
+    for (std::size_t i = 0; i < pins_.size(); ++i) {
+      if (pins_[i].fd >= 0 && pins_[i].users == 0) Close(pins_[i]);
+      if (pins_[i].fd < 0) free_pin = static_cast<int>(i);
+    }
     return free_pin;
   }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "file_stream.h"
+#include "open_flags_posix.h"
 #include "retry_posix.h"
 
 namespace quickfp {
@@ -19,9 +20,7 @@ std::optional<FileStream> FileStream::Open(const NativeChar* path, int& error) {
 std::optional<FileStream> FileStream::OpenIn(std::intptr_t folder,
                                              const NativeChar* name,
                                              int& error) {
-  // Never wait for a FIFO's writer or take a terminal as controlling one.
-  const int fd = ::openat(static_cast<int>(folder), name,
-                          O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::openat(static_cast<int>(folder), name, kReadOpenFlags);
   if (fd < 0) {
     error = errno;
     return std::nullopt;

@@ -78,6 +78,21 @@ class FileReaderTest : public testing::Test {
     EXPECT_TRUE(outcome.has_value());
     return outcome.value_or(ReadOutcome{});
   }
+
+  // Read, on a thread of its own: a read that waits for ever fails the test
+  // here, and `unblock` then lets it end.
+  template <typename Between, typename Unblock>
+  ReadOutcome ReadWithin(const std::filesystem::path& path,
+                         const Between& between, const Unblock& unblock) {
+    auto outcome =
+        std::async(std::launch::async, [&] { return Read(path, between); });
+    if (outcome.wait_for(std::chrono::seconds(30)) !=
+        std::future_status::ready) {
+      ADD_FAILURE() << "the read never ended";
+      unblock();
+    }
+    return outcome.get();
+  }
 };
 
 TEST_F(FileReaderTest, ReadsTheRestOfAPartlyCachedWindowAtItsOffset) {
@@ -222,20 +237,18 @@ TEST_F(FileReaderTest, TakesAFileReplacedBeforeItsOpenAsTheFileOpened) {
     const std::filesystem::path path =
         dir_.File("replaced", PositionBytes(replacement.size, 9));
     bool opened_at_start = false;
-    // On a thread of its own: a read that waits for ever fails the test
-    // here, and the writer's close then lets it end.
-    auto outcome = std::async(std::launch::async, [&] {
-      return Read(path, [&] {
-        opened_at_start = reader_->HasFinished();
-        if (!opened_at_start) replacement.put(path);
-      });
-    });
-    const bool ended =
-        outcome.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    EXPECT_TRUE(ended) << "the read of the replacement never ended";
-    if (writer >= 0) ::close(writer);
-    writer = -1;
-    const ReadOutcome got = outcome.get();
+    const auto close_writer = [&writer] {
+      if (writer >= 0) ::close(writer);
+      writer = -1;
+    };
+    const ReadOutcome got = ReadWithin(
+        path,
+        [&] {
+          opened_at_start = reader_->HasFinished();
+          if (!opened_at_start) replacement.put(path);
+        },
+        close_writer);
+    close_writer();
     std::filesystem::remove_all(path);
     if (opened_at_start) {
       GTEST_SKIP() << "the kernel opens no file through the ring";
@@ -255,8 +268,12 @@ TEST_F(FileReaderTest, TakesWhatIsNoRegularFileAsFileStreamDoes) {
   // opened through the ring gives what FileStream gives, and is never read.
   const std::filesystem::path fifo = dir_.Path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
+  const auto close_writer = [&writer] {
+    if (writer >= 0) ::close(writer);
+    writer = -1;
+  };
   std::filesystem::create_directory(dir_.Path() / "folder");
   struct Case {
     std::filesystem::path path;
@@ -269,24 +286,14 @@ TEST_F(FileReaderTest, TakesWhatIsNoRegularFileAsFileStreamDoes) {
       {dir_.Path() / "folder", FileStatus::kOpenFailed, EISDIR}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    // On a thread of its own: a read that waits for ever fails the test
-    // here, and the writer's close then lets it end.
-    auto outcome =
-        std::async(std::launch::async, [&] { return Read(c.path, [] {}); });
-    EXPECT_EQ(outcome.wait_for(std::chrono::seconds(30)),
-              std::future_status::ready)
-        << "the read never ended";
-    if (outcome.wait_for(std::chrono::seconds(0)) !=
-        std::future_status::ready) {
-      ::close(writer);
-    }
-    const ReadOutcome got = outcome.get();
+    const ReadOutcome got = ReadWithin(
+        c.path, [] {}, close_writer);
     EXPECT_EQ(got.read.status, c.status);
     EXPECT_EQ(got.read.error, c.error);
     EXPECT_EQ(got.read.size, 0);
     EXPECT_EQ(got.read.length, 0u);
   }
-  ::close(writer);
+  close_writer();
 }
 
 TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
