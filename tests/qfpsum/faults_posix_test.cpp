@@ -443,10 +443,9 @@ TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
   RunResult result;
   std::thread run([&] {
     result = RunQuickfp(
-        // Only the calls on the file: a dynamic loader reads with pread64
+        // Only the calls on the file: the run sizes its standard output
         // too.
-        {"-qq", "-o", trace, "-P", file, "-e",
-         "trace=newfstatat,preadv2,pread64", "-e",
+        {"-qq", "-o", trace, "-P", file, "-e", "trace=newfstatat", "-e",
          "inject=newfstatat:delay_exit=3000000:when=1", QFPSUM_TOOL, "-j", "1",
          file},
         options);
