@@ -53,6 +53,14 @@ constexpr unsigned kListPinFiles = 16;
 // Entries of the submission queue a file in flight may need at once: its
 // open or its read, and its close.
 constexpr unsigned kSqesPerFile = 2;
+// Bytes of the windows that all the readers of a batch read into at once,
+// and that each may read into whatever their number: with many readers,
+// each window is then summed before it leaves the core's cache, and the
+// same few windows serve every file; with few, the disk still has many
+// reads to serve at once. A reader may always read one file; a file sized
+// and waiting for room holds only its descriptor.
+constexpr std::size_t kBatchWindowBytes = std::size_t{4} << 20;
+constexpr std::size_t kReaderWindowBytes = std::size_t{512} << 10;
 
 // What a completion is for, in the low bits of its user data.
 enum Kind : std::uint64_t {
@@ -90,11 +98,24 @@ bool Refused(int error) {
 
 class UringReader final : public FileReader {
  public:
-  explicit UringReader(unsigned depth)
-      : depth_(depth), entries_(depth), windows_(depth) {
+  // A reader of `depth` files in flight, reading into at most
+  // `window_bytes` of windows at once.
+  UringReader(unsigned depth, std::size_t window_bytes)
+      : depth_(depth),
+        window_bytes_limit_(window_bytes),
+        entries_(depth),
+        // One block, never zero-filled: a page takes memory only once a
+        // file is read into it. A block for each window grew the thread's
+        // heap a call at a time, each holding up every thread's.
+        windows_(std::make_unique_for_overwrite<WindowBuffer[]>(depth)) {
     free_.reserve(depth);
     done_.reserve(depth);
-    for (unsigned i = 0; i < depth; ++i) free_.push_back(depth - 1 - i);
+    waiting_.reserve(depth);
+    spare_.reserve(depth);
+    for (unsigned i = 0; i < depth; ++i) {
+      free_.push_back(depth - 1 - i);
+      spare_.push_back(&windows_[depth - 1 - i]);
+    }
   }
   ~UringReader() override {
     if (!ready_) return;
@@ -152,11 +173,6 @@ class UringReader final : public FileReader {
     Entry& entry = entries_[index];
     entry.Begin(tag, request);
     try {
-      // A window only once a file needs one, and never zero-filled: memory
-      // then grows with the files in flight, not with the threads.
-      if (!windows_[index]) {
-        windows_[index] = std::make_unique_for_overwrite<WindowBuffer>();
-      }
       if (StartInRing(entry, index, request)) return;
       std::optional<FileStream> file = Open(request, entry.read.error);
       StartOpened(index, file, false);
@@ -177,12 +193,27 @@ class UringReader final : public FileReader {
       if (!done_.empty()) break;
     }
     for (const unsigned index : done_) {
-      const Entry& entry = entries_[index];
-      finished(
-          {entry.tag, entry.read, std::span(Window(index), entry.read.length)});
+      Entry& entry = entries_[index];
+      const std::uint8_t* window =
+          entry.window != nullptr ? entry.window->data() : nullptr;
+      finished({entry.tag, entry.read, std::span(window, entry.read.length)});
+      if (entry.window != nullptr) {
+        // Last in, first out: the window most likely still in cache.
+        spare_.push_back(entry.window);
+        entry.window = nullptr;
+        window_bytes_ -= entry.want;
+      }
       free_.push_back(index);
     }
     done_.clear();
+    while (waiting_head_ < waiting_.size() &&
+           HasWindowRoom(entries_[waiting_[waiting_head_]].want)) {
+      Read(waiting_[waiting_head_++]);
+    }
+    if (waiting_head_ == waiting_.size()) {
+      waiting_.clear();
+      waiting_head_ = 0;
+    }
   }
 
  private:
@@ -193,6 +224,8 @@ class UringReader final : public FileReader {
     int pin = -1;                    // the pinned folder it opens in
     std::size_t name_at = 0;         // its name in that folder, in the path
     std::size_t want = 0;            // the window's length
+    bool in_ring = false;            // opened, and so read, by the ring
+    WindowBuffer* window = nullptr;  // from its read to its hand-on
     WindowRead read;
 
     // Makes a free entry the one of `request`'s file.
@@ -222,8 +255,10 @@ class UringReader final : public FileReader {
   static constexpr int kNoPin = -1;
   static constexpr int kPinFailed = -2;
 
-  // The window of the entry `index`, made at its start.
-  std::uint8_t* Window(unsigned index) { return windows_[index]->data(); }
+  // The window of the entry `index`, from the start of its read.
+  std::uint8_t* Window(unsigned index) {
+    return entries_[index].window->data();
+  }
 
   static int Descriptor(const Entry& entry) {
     return static_cast<int>(entry.file->NativeHandle());
@@ -280,10 +315,32 @@ class UringReader final : public FileReader {
     entry.file.emplace(std::move(*file));
     entry.read.size = entry.file->Size();
     entry.want = WindowLength(entry.read.size);
+    entry.in_ring = in_ring;
     if (entry.want == 0) {
       Close(entry);
       Done(index);
-    } else if (!in_ring && ReadCached(entry, index)) {
+    } else if (waiting_head_ == waiting_.size() && HasWindowRoom(entry.want)) {
+      Read(index);
+    } else {
+      waiting_.push_back(index);
+    }
+  }
+
+  // True when a window of `want` bytes may be read into now.
+  [[nodiscard]] bool HasWindowRoom(std::size_t want) const {
+    return spare_.size() == depth_ ||
+           window_bytes_ + want <= window_bytes_limit_;
+  }
+
+  // Reads the window of the entry `index`, sized, into a spare window: at
+  // once where its file was not opened by the ring and its window is
+  // cached, else through the ring.
+  void Read(unsigned index) {
+    Entry& entry = entries_[index];
+    entry.window = spare_.back();
+    spare_.pop_back();
+    window_bytes_ += entry.want;
+    if (!entry.in_ring && ReadCached(entry, index)) {
       Done(index);
     } else {
       QueueRead(index);
@@ -526,14 +583,20 @@ class UringReader final : public FileReader {
   }
 
   const unsigned depth_;
+  const std::size_t window_bytes_limit_;
   io_uring ring_{};
   bool ready_ = false;
   bool ring_opens_ = false;  // files opened and closed through the ring
   unsigned closing_ = 0;     // closes asked of the ring, not yet complete
   std::vector<Entry> entries_;
-  std::vector<std::unique_ptr<WindowBuffer>> windows_;  // made when needed
-  std::vector<unsigned> free_;                          // entries not in flight
+  std::vector<unsigned> free_;  // entries not in flight
   std::vector<unsigned> done_;  // entries finished, not yet handed on
+  // Entries sized, waiting for room to read, oldest first from the head.
+  std::vector<unsigned> waiting_;
+  std::size_t waiting_head_ = 0;
+  std::unique_ptr<WindowBuffer[]> windows_;  // one for each entry
+  std::vector<WindowBuffer*> spare_;         // of no entry, last freed last
+  std::size_t window_bytes_ = 0;  // the lengths read into windows held
   std::array<Pin, kPinnedFolders> pins_;
 };
 
@@ -557,7 +620,9 @@ std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
   }
   const bool borrow = readers > OneAtATimeReader::kBorrowingReaders;
   if (depth <= 1) return std::make_unique<OneAtATimeReader>(borrow);
-  auto uring = std::make_unique<UringReader>(static_cast<unsigned>(depth));
+  auto uring = std::make_unique<UringReader>(
+      static_cast<unsigned>(depth),
+      std::max(kReaderWindowBytes, kBatchWindowBytes / std::max(readers, 1u)));
   if (uring->SetUp()) return uring;
   return std::make_unique<OneAtATimeReader>(borrow);
 }

@@ -1,8 +1,9 @@
 // The Linux reader: a window read partly from the page cache and the rest
 // through the ring, a file that shrinks between its size and its read, a
 // file replaced between its start and its open, what is no regular file,
-// files opened in their folders while the reader's chain moves on, and the
-// standard streams a worker's own table of files keeps.
+// files opened in their folders while the reader's chain moves on, many
+// files read into few windows, and the standard streams a worker's own
+// table of files keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <quickfp/fingerprint.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +338,47 @@ TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
     EXPECT_EQ(outcomes[i]->read.status, FileStatus::kOk);
     EXPECT_EQ(outcomes[i]->read.size, 100 + i);
     EXPECT_EQ(outcomes[i]->fingerprint, Fingerprint(contents[i]));
+  }
+}
+
+TEST_F(FileReaderTest, ReadsManyFullWindowsIntoFewerWindowsThanFiles) {
+  // A reader of a batch of 15 kept full of files of a whole window each:
+  // it reads into fewer windows than it has files in flight, the same few
+  // again and again, and every file still finishes once, with its bytes.
+  reader_ = FileReader::Create(15);
+  const int files = 96;
+  std::vector<std::string> contents;
+  std::vector<FileRequest> requests(files);
+  for (int i = 0; i < files; ++i) {
+    contents.push_back(PositionBytes(40000, static_cast<unsigned>(i)));
+    requests[i].path =
+        dir_.File("f" + std::to_string(i), contents.back()).native();
+  }
+  std::vector<int> finishes(files);
+  std::vector<std::string> got(files);
+  std::set<const std::uint8_t*> windows;
+  int next = 0;
+  int most_in_flight = 0;
+  int in_flight = 0;
+  while (next < files || reader_->Busy()) {
+    for (; next < files && reader_->HasRoom(); ++next, ++in_flight) {
+      reader_->Start(requests[next], static_cast<std::uint64_t>(next));
+    }
+    most_in_flight = std::max(most_in_flight, in_flight);
+    reader_->Finish([&](const FinishedRead& finished) {
+      --in_flight;
+      ++finishes.at(finished.tag);
+      got.at(finished.tag) = FingerprintText(SumWindow(finished.window));
+      windows.insert(finished.window.data());
+    });
+  }
+  for (int i = 0; i < files; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(finishes[i], 1);
+    EXPECT_EQ(got[i], Fingerprint(contents[i]));
+  }
+  if (most_in_flight > 1) {
+    EXPECT_LT(windows.size(), static_cast<std::size_t>(most_in_flight));
   }
 }
 
