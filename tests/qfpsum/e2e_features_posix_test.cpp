@@ -328,7 +328,7 @@ TEST_F(FeaturesTest, AuditHoldsAMillionEntriesWithin128MiB) {
 // With as many descriptors as a ring could take, 1024 jobs that all have
 // work at once (20,000 files of 40 KB) still hold few windows between them.
 // The windows in use at once grow with the CPUs that run the jobs (about
-// 44 MiB on 2, up to 62 on 15): the run gets 2, as on any machine.
+// 12 MiB on 2, 15 to 24 on 15): the run gets 2, as on any machine.
 TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
   if (!testing_support::ToolWrapper().empty() ||
       QUICKFP_TOOL_INSTRUMENTED != 0) {
@@ -362,9 +362,10 @@ TEST_F(FeaturesTest, ManyJobsAllAtWorkStayWithinTheirMemory) {
   rusage usage{};
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
   // A stack and a reader for each thread, and a window for each file being
-  // read: about 50 MiB. A window held by each thread took 65, and a ring of
-  // reads for each as well 80 to 90.
-  EXPECT_LE(usage.ru_maxrss, 60 * 1024) << "KiB";
+  // read: about 12 MiB. A block for listing folders kept by each thread
+  // took 44, a window held by each as well 65, and a ring of reads for each
+  // as well 80 to 90.
+  EXPECT_LE(usage.ru_maxrss, 24 * 1024) << "KiB";
 }
 
 // --- --exclude, and the run's own output -------------------------------------

@@ -7,12 +7,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "directory_list.h"
 
 namespace quickfp {
 
 namespace {
+
+// Bytes of entries read at once.
+constexpr std::size_t kBlockBytes = std::size_t{32} << 10;
 
 std::error_code SystemError(int code) { return {code, std::system_category()}; }
 
@@ -22,14 +26,16 @@ std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries,
                               bool follow_links) {
   const int fd = static_cast<int>(folder);
   // The entries come in blocks; the folder's own descriptor is read, so
-  // that nothing but the walk's chain holds it.
-  alignas(dirent64) static thread_local char block[32 * 1024];
+  // that nothing but the walk's chain holds it. The block is the listing's
+  // own: one of each thread's, in a static program, would be zeroed in the
+  // stack of every thread it starts, the batch's 1024 included.
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlockBytes);
   for (;;) {
-    const ssize_t got = ::getdents64(fd, block, sizeof block);
+    const ssize_t got = ::getdents64(fd, block.get(), kBlockBytes);
     if (got < 0) return SystemError(errno);
     if (got == 0) return {};
     for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      const auto* entry = reinterpret_cast<const dirent64*>(block.get() + at);
       at += entry->d_reclen;
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {

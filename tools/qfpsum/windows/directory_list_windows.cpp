@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "directory_list.h"
@@ -13,6 +14,9 @@
 namespace quickfp {
 
 namespace {
+
+// Bytes of entries asked for at once.
+constexpr DWORD kBufferBytes = DWORD{64} << 10;
 
 std::error_code SystemError(DWORD code) {
   return {static_cast<int>(code), std::system_category()};
@@ -39,11 +43,14 @@ void Add(const FILE_ID_BOTH_DIR_INFO& data, DirectoryEntries& entries,
 std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries,
                               bool follow_links) {
   HANDLE handle = reinterpret_cast<HANDLE>(folder);
-  // Entries are aligned to 8 bytes in the buffer.
-  alignas(8) static thread_local std::byte buffer[64 * 1024];
+  // The listing's own buffer, whose entries are aligned to 8 bytes: one of
+  // each thread's would be made and zeroed for every thread started, the
+  // batch's 1024 included.
+  const auto buffer = std::make_unique_for_overwrite<std::byte[]>(kBufferBytes);
   for (FILE_INFO_BY_HANDLE_CLASS what = FileIdBothDirectoryRestartInfo;;
        what = FileIdBothDirectoryInfo) {
-    if (!::GetFileInformationByHandleEx(handle, what, buffer, sizeof buffer)) {
+    if (!::GetFileInformationByHandleEx(handle, what, buffer.get(),
+                                        kBufferBytes)) {
       const DWORD code = ::GetLastError();
       // A drive's root may hold nothing, not even "." and "..".
       return code == ERROR_NO_MORE_FILES || code == ERROR_FILE_NOT_FOUND
@@ -52,7 +59,7 @@ std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries,
     }
     for (std::size_t at = 0;;) {
       const auto& data =
-          *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+          *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.get() + at);
       Add(data, entries, follow_links);
       if (data.NextEntryOffset == 0) break;
       at += data.NextEntryOffset;
