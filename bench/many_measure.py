@@ -14,6 +14,7 @@ import os
 import pathlib
 import random
 import sys
+import tempfile
 import time
 
 TREES = {"1KB": 50000, "40KB": 20000}
@@ -107,16 +108,29 @@ def drops():
     return 0
 
 
-def execute(run):
-    """Seconds, peak RSS in KiB and exit status of one run, output discarded."""
+def execute(run, measure_memory=False):
+    """Seconds, peak RSS in KiB and exit status of one run, output discarded.
+    The peak is the run's own only with `measure_memory`, where /usr/bin/time
+    starts it: a child this process starts carries this process's own peak
+    (about 14 MiB) into its figure, which exec keeps from the memory it
+    leaves."""
     actions = [(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)]
     if run.stdin:
         actions.append((os.POSIX_SPAWN_OPEN, 0, run.stdin, os.O_RDONLY, 0))
+    argv = run.argv
+    report = None
+    if measure_memory:
+        report = tempfile.NamedTemporaryFile("r", suffix=".rss")
+        argv = ["/usr/bin/time", "-f", "%M", "-o", report.name, *argv]
     start = time.perf_counter()
-    pid = os.posix_spawnp(run.argv[0], run.argv, os.environ, file_actions=actions)
+    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
     _, status, usage = os.wait4(pid, 0)
     seconds = time.perf_counter() - start
-    return seconds, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+    kib = usage.ru_maxrss
+    if report is not None:
+        with report:
+            kib = int(report.read().split()[-1])
+    return seconds, kib, os.waitstatus_to_exitcode(status)
 
 
 def drop(tree):
@@ -185,7 +199,7 @@ def main():
                 record(run, "cold", round_number, execute(run))
     warm_up()
     for run in memory:
-        record(run, "memory", 1, execute(run))
+        record(run, "memory", 1, execute(run, measure_memory=True))
     out.close()
 
 
