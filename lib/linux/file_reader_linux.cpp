@@ -37,8 +37,10 @@ namespace quickfp {
 
 namespace {
 
-// Files in flight for one worker, at most.
-constexpr unsigned kMaxDepth = 32;
+// Files in flight for one worker, at most: while its reads wait for the
+// disk, which serves many together; else kCachedDepth.
+constexpr unsigned kMaxDepth = 64;
+constexpr unsigned kCachedDepth = 32;
 // Reads in flight for all the readers of a batch together: each holds a
 // window of 32 KiB, so memory stays flat however many jobs there are.
 constexpr unsigned kBatchDepth = 512;
@@ -53,14 +55,17 @@ constexpr unsigned kListPinFiles = 16;
 // Entries of the submission queue a file in flight may need at once: its
 // open or its read, and its close.
 constexpr unsigned kSqesPerFile = 2;
-// Bytes of the windows that all the readers of a batch read into at once,
-// and that each may read into whatever their number: with many readers,
-// each window is then summed before it leaves the core's cache, and the
-// same few windows serve every file; with few, the disk still has many
-// reads to serve at once. A reader may always read one file; a file sized
-// and waiting for room holds only its descriptor.
+// Bytes of windows a reader reads into at once while the page cache serves
+// its reads as they are asked: the batch's kBatchWindowBytes shared among
+// its readers, within [kLeastWindowBytes, kMostWindowBytes], so that each
+// window is summed before it leaves the core's cache and the same few
+// serve every file. While its reads wait for the disk, a reader reads every
+// file in flight at once: the disk serves many together. A reader may
+// always read one file; a file sized and waiting for room holds only its
+// descriptor.
 constexpr std::size_t kBatchWindowBytes = std::size_t{4} << 20;
-constexpr std::size_t kReaderWindowBytes = std::size_t{512} << 10;
+constexpr std::size_t kLeastWindowBytes = std::size_t{512} << 10;
+constexpr std::size_t kMostWindowBytes = std::size_t{1} << 20;
 
 // What a completion is for, in the low bits of its user data.
 enum Kind : std::uint64_t {
@@ -99,7 +104,8 @@ bool Refused(int error) {
 class UringReader final : public FileReader {
  public:
   // A reader of `depth` files in flight, reading into at most
-  // `window_bytes` of windows at once.
+  // `window_bytes` of windows at once while its reads are served from the
+  // page cache.
   UringReader(unsigned depth, std::size_t window_bytes)
       : depth_(depth),
         window_bytes_limit_(window_bytes),
@@ -163,7 +169,11 @@ class UringReader final : public FileReader {
     return true;
   }
 
-  [[nodiscard]] bool HasRoom() const override { return !free_.empty(); }
+  [[nodiscard]] bool HasRoom() const override {
+    const unsigned limit =
+        reads_wait_ ? depth_ : std::min(depth_, kCachedDepth);
+    return depth_ - free_.size() < limit;
+  }
   [[nodiscard]] bool Busy() const override { return free_.size() < depth_; }
   [[nodiscard]] bool HasFinished() const override { return !done_.empty(); }
 
@@ -190,6 +200,8 @@ class UringReader final : public FileReader {
       const bool wait = done_.empty();
       if (wait || io_uring_sq_ready(&ring_) != 0) Submit(wait);
       Drain();
+      // Reads submitted and not yet complete wait for the disk.
+      reads_wait_ = reads_in_ring_ > reads_unsubmitted_;
       if (!done_.empty()) break;
     }
     for (const unsigned index : done_) {
@@ -328,7 +340,7 @@ class UringReader final : public FileReader {
 
   // True when a window of `want` bytes may be read into now.
   [[nodiscard]] bool HasWindowRoom(std::size_t want) const {
-    return spare_.size() == depth_ ||
+    return spare_.size() == depth_ || reads_wait_ ||
            window_bytes_ + want <= window_bytes_limit_;
   }
 
@@ -500,6 +512,7 @@ class UringReader final : public FileReader {
     const auto index = static_cast<unsigned>(data >> kKindBits);
     switch (kind) {
       case kRead:
+        --reads_in_ring_;
         KernelWrote(Window(index) + entries_[index].read.length, res);
         if (Advance(index, res)) Done(index);
         break;
@@ -536,7 +549,7 @@ class UringReader final : public FileReader {
   io_uring_sqe* Sqe() {
     io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
     while (sqe == nullptr) {
-      io_uring_submit(&ring_);
+      if (io_uring_submit(&ring_) >= 0) reads_unsubmitted_ = 0;
       sqe = io_uring_get_sqe(&ring_);
     }
     return sqe;
@@ -551,6 +564,8 @@ class UringReader final : public FileReader {
                        static_cast<unsigned>(entry.want - entry.read.length),
                        entry.read.length);
     io_uring_sqe_set_data64(sqe, Tag(index, kRead));
+    ++reads_in_ring_;
+    ++reads_unsubmitted_;
   }
 
   // Submits what is queued and, with `wait`, waits for a completion.
@@ -560,6 +575,7 @@ class UringReader final : public FileReader {
       result =
           wait ? io_uring_submit_and_wait(&ring_, 1) : io_uring_submit(&ring_);
     } while (result == -EINTR);
+    if (result >= 0) reads_unsubmitted_ = 0;
   }
 
   bool Fail(Entry& entry, FileStatus status, int error) {
@@ -596,7 +612,10 @@ class UringReader final : public FileReader {
   std::size_t waiting_head_ = 0;
   std::unique_ptr<WindowBuffer[]> windows_;  // one for each entry
   std::vector<WindowBuffer*> spare_;         // of no entry, last freed last
-  std::size_t window_bytes_ = 0;  // the lengths read into windows held
+  std::size_t window_bytes_ = 0;    // the lengths read into windows held
+  unsigned reads_in_ring_ = 0;      // reads asked of the ring, not complete
+  unsigned reads_unsubmitted_ = 0;  // of those, the ones not yet submitted
+  bool reads_wait_ = false;         // some submitted waited for the disk
   std::array<Pin, kPinnedFolders> pins_;
 };
 
@@ -622,7 +641,8 @@ std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
   if (depth <= 1) return std::make_unique<OneAtATimeReader>(borrow);
   auto uring = std::make_unique<UringReader>(
       static_cast<unsigned>(depth),
-      std::max(kReaderWindowBytes, kBatchWindowBytes / std::max(readers, 1u)));
+      std::clamp(kBatchWindowBytes / std::max(readers, 1u), kLeastWindowBytes,
+                 kMostWindowBytes));
   if (uring->SetUp()) return uring;
   return std::make_unique<OneAtATimeReader>(borrow);
 }

@@ -2,8 +2,8 @@
 // through the ring, a file that shrinks between its size and its read, a
 // file replaced between its start and its open, what is no regular file,
 // files opened in their folders while the reader's chain moves on, many
-// files read into few windows, and the standard streams a worker's own
-// table of files keeps.
+// files read into few windows, more files in flight while reads wait for
+// the disk, and the standard streams a worker's own table of files keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <quickfp/fingerprint.h>
@@ -48,6 +48,12 @@ struct ReadOutcome {
   std::string fingerprint;
 };
 
+// Files of a whole window and more each, and the requests to read them.
+struct FullWindowFiles {
+  std::vector<std::string> contents;
+  std::vector<FileRequest> requests;
+};
+
 class FileReaderTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -79,6 +85,19 @@ class FileReaderTest : public testing::Test {
     }
     EXPECT_TRUE(outcome.has_value());
     return outcome.value_or(ReadOutcome{});
+  }
+
+  // `count` files of 40,000 bytes, each of its own bytes.
+  FullWindowFiles MakeFullWindowFiles(int count) {
+    FullWindowFiles made;
+    for (int i = 0; i < count; ++i) {
+      made.contents.push_back(PositionBytes(40000, static_cast<unsigned>(i)));
+      FileRequest request;
+      request.path =
+          dir_.File("f" + std::to_string(i), made.contents.back()).native();
+      made.requests.push_back(request);
+    }
+    return made;
   }
 
   // Read, on a thread of its own: a read that waits for ever fails the test
@@ -341,44 +360,80 @@ TEST_F(FileReaderTest, OpensEachFileInItsOwnFolderWhileTheChainMovesOn) {
   }
 }
 
+// What came of reading files through a reader kept as full as it has room
+// for.
+struct ManyOutcome {
+  std::vector<int> finishes;  // by file, how many times it finished
+  std::vector<std::string> fingerprints;
+  std::set<const std::uint8_t*> windows;  // those the reads were in
+  int most_in_flight = 0;
+};
+
+ManyOutcome ReadAll(FileReader& reader,
+                    const std::vector<FileRequest>& requests) {
+  const int files = static_cast<int>(requests.size());
+  ManyOutcome outcome;
+  outcome.finishes.resize(requests.size());
+  outcome.fingerprints.resize(requests.size());
+  int next = 0;
+  int in_flight = 0;
+  while (next < files || reader.Busy()) {
+    for (; next < files && reader.HasRoom(); ++next, ++in_flight) {
+      reader.Start(requests[next], static_cast<std::uint64_t>(next));
+    }
+    outcome.most_in_flight = std::max(outcome.most_in_flight, in_flight);
+    reader.Finish([&](const FinishedRead& finished) {
+      --in_flight;
+      ++outcome.finishes.at(finished.tag);
+      outcome.fingerprints.at(finished.tag) =
+          FingerprintText(SumWindow(finished.window));
+      outcome.windows.insert(finished.window.data());
+    });
+  }
+  return outcome;
+}
+
 TEST_F(FileReaderTest, ReadsManyFullWindowsIntoFewerWindowsThanFiles) {
   // A reader of a batch of 15 kept full of files of a whole window each:
   // it reads into fewer windows than it has files in flight, the same few
   // again and again, and every file still finishes once, with its bytes.
   reader_ = FileReader::Create(15);
-  const int files = 96;
-  std::vector<std::string> contents;
-  std::vector<FileRequest> requests(files);
-  for (int i = 0; i < files; ++i) {
-    contents.push_back(PositionBytes(40000, static_cast<unsigned>(i)));
-    requests[i].path =
-        dir_.File("f" + std::to_string(i), contents.back()).native();
-  }
-  std::vector<int> finishes(files);
-  std::vector<std::string> got(files);
-  std::set<const std::uint8_t*> windows;
-  int next = 0;
-  int most_in_flight = 0;
-  int in_flight = 0;
-  while (next < files || reader_->Busy()) {
-    for (; next < files && reader_->HasRoom(); ++next, ++in_flight) {
-      reader_->Start(requests[next], static_cast<std::uint64_t>(next));
-    }
-    most_in_flight = std::max(most_in_flight, in_flight);
-    reader_->Finish([&](const FinishedRead& finished) {
-      --in_flight;
-      ++finishes.at(finished.tag);
-      got.at(finished.tag) = FingerprintText(SumWindow(finished.window));
-      windows.insert(finished.window.data());
-    });
-  }
-  for (int i = 0; i < files; ++i) {
+  const FullWindowFiles made = MakeFullWindowFiles(96);
+  const ManyOutcome outcome = ReadAll(*reader_, made.requests);
+  for (std::size_t i = 0; i < made.requests.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(finishes[i], 1);
-    EXPECT_EQ(got[i], Fingerprint(contents[i]));
+    EXPECT_EQ(outcome.finishes[i], 1);
+    EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i]));
   }
-  if (most_in_flight > 1) {
-    EXPECT_LT(windows.size(), static_cast<std::size_t>(most_in_flight));
+  if (outcome.most_in_flight > 1) {
+    EXPECT_LT(outcome.windows.size(),
+              static_cast<std::size_t>(outcome.most_in_flight));
+  }
+}
+
+TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
+  // One reader alone: past 32 files in flight, all read at once, only
+  // while reads wait for the disk; no more than 32 once the same files are
+  // cached.
+  const FullWindowFiles made = MakeFullWindowFiles(160);
+  for (const FileRequest& request : made.requests) {
+    ASSERT_TRUE(DropFromPageCache(request.path, 0))
+        << "this file system keeps every page in the cache";
+  }
+  for (const bool cold : {true, false}) {
+    SCOPED_TRACE(cold ? "cold" : "cached");
+    const ManyOutcome outcome = ReadAll(*reader_, made.requests);
+    for (std::size_t i = 0; i < made.requests.size(); ++i) {
+      EXPECT_EQ(outcome.finishes[i], 1) << i;
+      EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i])) << i;
+    }
+    if (QUICKFP_TESTS_RING == 0) continue;  // one file at a time
+    if (cold) {
+      EXPECT_GT(outcome.most_in_flight, 32);
+      EXPECT_GT(outcome.windows.size(), 32u) << "reads at once";
+    } else {
+      EXPECT_LE(outcome.most_in_flight, 32);
+    }
   }
 }
 
