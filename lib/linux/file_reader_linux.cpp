@@ -611,11 +611,11 @@ class UringReader final : public FileReader {
   std::vector<unsigned> waiting_;
   std::size_t waiting_head_ = 0;
   std::unique_ptr<WindowBuffer[]> windows_;  // one for each entry
-  std::vector<WindowBuffer*> spare_;         // of no entry, last freed last
-  std::size_t window_bytes_ = 0;    // the lengths read into windows held
-  unsigned reads_in_ring_ = 0;      // reads asked of the ring, not complete
-  unsigned reads_unsubmitted_ = 0;  // of those, the ones not yet submitted
-  bool reads_wait_ = false;         // some submitted waited for the disk
+  std::vector<WindowBuffer*> spare_;  // of no entry; the last freed taken first
+  std::size_t window_bytes_ = 0;      // the lengths read into windows held
+  unsigned reads_in_ring_ = 0;        // reads asked of the ring, not complete
+  unsigned reads_unsubmitted_ = 0;    // of those, the ones not yet submitted
+  bool reads_wait_ = false;           // some submitted waited for the disk
   std::array<Pin, kPinnedFolders> pins_;
 };
 
