@@ -314,8 +314,9 @@ class UringReader final : public FileReader {
   }
 
   // Goes on with a file opened (or that could not be opened, for the
-  // reason in the entry's error); with `in_ring`, opened by the ring, and
-  // read by it at once.
+  // reason in the entry's error): read once it has room for its window
+  // (Read), else it waits; with `in_ring`, opened by the ring, and so read
+  // by it.
   void StartOpened(unsigned index, std::optional<FileStream>& file,
                    bool in_ring) {
     Entry& entry = entries_[index];
@@ -549,7 +550,7 @@ class UringReader final : public FileReader {
   io_uring_sqe* Sqe() {
     io_uring_sqe* sqe = io_uring_get_sqe(&ring_);
     while (sqe == nullptr) {
-      if (io_uring_submit(&ring_) >= 0) reads_unsubmitted_ = 0;
+      Submit(false);
       sqe = io_uring_get_sqe(&ring_);
     }
     return sqe;
