@@ -508,6 +508,8 @@ class QfpsumThreadTest : public QfpsumFaultTest {
     if (!fs::exists(tool)) fs::copy_file(QFPSUM_TOOL, tool);
     RunOptions options;
     options.wrapped = false;
+    // The leak check's own thread at exit would count against the limit.
+    options.env = {"ASAN_OPTIONS=detect_leaks=0"};
     std::vector<std::string> all;
     if (::geteuid() == 0) {
       // The limit counts the user's threads, and root's are not limited: a
