@@ -55,7 +55,7 @@ cut -d' ' -f1-3 /proc/loadavg >"$raw/load-start"
 if [ $quick = 1 ]; then
   python3 bench/many_measure.py "$raw" "$data" 3 3 --quick
 else
-  python3 bench/many_measure.py "$raw" "$data" 11 7
+  python3 bench/many_measure.py "$raw" "$data" 21 11
 fi
 cut -d' ' -f1-3 /proc/loadavg >"$raw/load-end"
 
