@@ -18,6 +18,7 @@
 #include "file_table.h"
 #include "file_window.h"
 #include "system_info.h"
+#include "thread_placement.h"
 #include "wake_protocol.h"
 #include "window_sum.h"
 
@@ -339,6 +340,8 @@ void FingerprintRequests(
   workers.reserve(jobs - 1);
   for (unsigned i = 1; i < jobs; ++i) {
     workers.emplace_back([&batch] { batch.Work(); });
+    // The later ones the system spreads by the load it sees.
+    if (i == 1) MoveOffThisCpu(workers.back().native_handle());
   }
   batch.Run(next, done);
 }

@@ -2,6 +2,7 @@
 // its names.
 #include "walk_ahead.h"
 
+#include "thread_placement.h"
 #include "tree_walk.h"
 
 namespace quickfp {
@@ -35,7 +36,9 @@ WalkAhead::Walker WalkAhead::TreeAt(NativeString root, const WalkRules* rules,
 }
 
 WalkAhead::WalkAhead(Walker walker)
-    : thread_([this, walker = std::move(walker)] { Walk(walker); }) {}
+    : thread_([this, walker = std::move(walker)] { Walk(walker); }) {
+  MoveOffThisCpu(thread_.native_handle());
+}
 
 WalkAhead::~WalkAhead() {
   {
