@@ -197,12 +197,20 @@ class UringReader final : public FileReader {
 
   void Finish(const Finished& finished) override {
     while (Busy()) {
-      const bool wait = done_.empty();
-      if (wait || io_uring_sq_ready(&ring_) != 0) Submit(wait);
-      Drain();
-      // Reads submitted and not yet complete wait for the disk.
-      reads_wait_ = reads_in_ring_ > reads_unsubmitted_;
+      if (io_uring_sq_ready(&ring_) != 0) {
+        const bool reads = reads_unsubmitted_ != 0;
+        Submit(false);
+        Drain();
+        // The page cache serves a read as it is submitted: reads still in
+        // the ring wait for the disk. Asked before any wait, in which the
+        // disk may have served them all.
+        if (reads) reads_wait_ = reads_in_ring_ > reads_unsubmitted_;
+      }
       if (!done_.empty()) break;
+      if (io_uring_sq_ready(&ring_) == 0) {
+        Submit(true);
+        Drain();
+      }
     }
     for (const unsigned index : done_) {
       Entry& entry = entries_[index];

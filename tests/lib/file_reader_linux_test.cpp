@@ -87,14 +87,16 @@ class FileReaderTest : public testing::Test {
     return outcome.value_or(ReadOutcome{});
   }
 
-  // `count` files of 40,000 bytes, each of its own bytes.
-  FullWindowFiles MakeFullWindowFiles(int count) {
+  // `count` files of `bytes` bytes, a whole window each by default, each
+  // of its own bytes.
+  FullWindowFiles MakeFiles(int count, std::size_t bytes = 40000) {
     FullWindowFiles made;
     for (int i = 0; i < count; ++i) {
-      made.contents.push_back(PositionBytes(40000, static_cast<unsigned>(i)));
+      made.contents.push_back(PositionBytes(bytes, static_cast<unsigned>(i)));
       FileRequest request;
-      request.path =
-          dir_.File("f" + std::to_string(i), made.contents.back()).native();
+      request.path = dir_.File(std::to_string(bytes) + "-" + std::to_string(i),
+                               made.contents.back())
+                         .native();
       made.requests.push_back(request);
     }
     return made;
@@ -398,7 +400,7 @@ TEST_F(FileReaderTest, ReadsManyFullWindowsIntoFewerWindowsThanFiles) {
   // it reads into fewer windows than it has files in flight, the same few
   // again and again, and every file still finishes once, with its bytes.
   reader_ = FileReader::Create(15);
-  const FullWindowFiles made = MakeFullWindowFiles(96);
+  const FullWindowFiles made = MakeFiles(96);
   const ManyOutcome outcome = ReadAll(*reader_, made.requests);
   for (std::size_t i = 0; i < made.requests.size(); ++i) {
     SCOPED_TRACE(i);
@@ -413,26 +415,32 @@ TEST_F(FileReaderTest, ReadsManyFullWindowsIntoFewerWindowsThanFiles) {
 
 TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
   // One reader alone: past 32 files in flight, all read at once, only
-  // while reads wait for the disk; no more than 32 once the same files are
-  // cached.
-  const FullWindowFiles made = MakeFullWindowFiles(160);
-  for (const FileRequest& request : made.requests) {
-    ASSERT_TRUE(DropFromPageCache(request.path, 0))
-        << "this file system keeps every page in the cache";
-  }
-  for (const bool cold : {true, false}) {
-    SCOPED_TRACE(cold ? "cold" : "cached");
-    const ManyOutcome outcome = ReadAll(*reader_, made.requests);
-    for (std::size_t i = 0; i < made.requests.size(); ++i) {
-      EXPECT_EQ(outcome.finishes[i], 1) << i;
-      EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i])) << i;
+  // while reads wait for the disk; no more than 32 in a reader new to the
+  // same files cached (one that read them cold keeps as many in flight
+  // until its next reads show the cache serves them). Small files too,
+  // whose reads the disk may serve all together before the reader looks.
+  for (const std::size_t bytes : {std::size_t{40000}, std::size_t{1000}}) {
+    SCOPED_TRACE(bytes);
+    const FullWindowFiles made = MakeFiles(160, bytes);
+    for (const FileRequest& request : made.requests) {
+      ASSERT_TRUE(DropFromPageCache(request.path, 0))
+          << "this file system keeps every page in the cache";
     }
-    if (QUICKFP_TESTS_RING == 0) continue;  // one file at a time
-    if (cold) {
-      EXPECT_GT(outcome.most_in_flight, 32);
-      EXPECT_GT(outcome.windows.size(), 32u) << "reads at once";
-    } else {
-      EXPECT_LE(outcome.most_in_flight, 32);
+    for (const bool cold : {true, false}) {
+      SCOPED_TRACE(cold ? "cold" : "cached");
+      reader_ = FileReader::Create(1);
+      const ManyOutcome outcome = ReadAll(*reader_, made.requests);
+      for (std::size_t i = 0; i < made.requests.size(); ++i) {
+        EXPECT_EQ(outcome.finishes[i], 1) << i;
+        EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i])) << i;
+      }
+      if (QUICKFP_TESTS_RING == 0) continue;  // one file at a time
+      if (cold) {
+        EXPECT_GT(outcome.most_in_flight, 32);
+        EXPECT_GT(outcome.windows.size(), 32u) << "reads at once";
+      } else {
+        EXPECT_LE(outcome.most_in_flight, 32);
+      }
     }
   }
 }
