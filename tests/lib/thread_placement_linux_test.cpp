@@ -18,6 +18,10 @@ TEST(ThreadPlacementTest, MovesAThreadJustStartedOffThisCpuAndFreesItAgain) {
   CPU_ZERO(&allowed);
   ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
   if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one CPU to run on";
+  if (QUICKFP_TESTS_WRAPPED != 0) {
+    GTEST_SKIP() << "a wrapper such as valgrind runs one thread at a time, "
+                    "wherever it likes";
+  }
   // Linux leaves a new thread on its starter's CPU often, not always.
   int seen = 0;
   for (int attempt = 0; attempt < 20; ++attempt) {
