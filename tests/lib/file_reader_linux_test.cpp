@@ -435,6 +435,10 @@ TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
         EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i])) << i;
       }
       if (QUICKFP_TESTS_RING == 0) continue;  // one file at a time
+      // A file not opened by the ring is first read without waiting, which
+      // starts the disk on it: a small one may be served by the time its
+      // read reaches the ring.
+      if (QUICKFP_TESTS_RING_OPENS == 0 && bytes < 4096) continue;
       if (cold) {
         EXPECT_GT(outcome.most_in_flight, 32);
         EXPECT_GT(outcome.windows.size(), 32u) << "reads at once";
