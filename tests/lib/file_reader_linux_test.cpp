@@ -48,8 +48,8 @@ struct ReadOutcome {
   std::string fingerprint;
 };
 
-// Files of a whole window and more each, and the requests to read them.
-struct FullWindowFiles {
+// Files made, each of its own bytes, and the requests to read them.
+struct MadeFiles {
   std::vector<std::string> contents;
   std::vector<FileRequest> requests;
 };
@@ -89,8 +89,8 @@ class FileReaderTest : public testing::Test {
 
   // `count` files of `bytes` bytes, a whole window each by default, each
   // of its own bytes.
-  FullWindowFiles MakeFiles(int count, std::size_t bytes = 40000) {
-    FullWindowFiles made;
+  MadeFiles MakeFiles(int count, std::size_t bytes = 40000) {
+    MadeFiles made;
     for (int i = 0; i < count; ++i) {
       made.contents.push_back(PositionBytes(bytes, static_cast<unsigned>(i)));
       FileRequest request;
@@ -400,7 +400,7 @@ TEST_F(FileReaderTest, ReadsManyFullWindowsIntoFewerWindowsThanFiles) {
   // it reads into fewer windows than it has files in flight, the same few
   // again and again, and every file still finishes once, with its bytes.
   reader_ = FileReader::Create(15);
-  const FullWindowFiles made = MakeFiles(96);
+  const MadeFiles made = MakeFiles(96);
   const ManyOutcome outcome = ReadAll(*reader_, made.requests);
   for (std::size_t i = 0; i < made.requests.size(); ++i) {
     SCOPED_TRACE(i);
@@ -419,9 +419,16 @@ TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
   // same files cached (one that read them cold keeps as many in flight
   // until its next reads show the cache serves them). Small files too,
   // whose reads the disk may serve all together before the reader looks.
-  for (const std::size_t bytes : {std::size_t{40000}, std::size_t{1000}}) {
-    SCOPED_TRACE(bytes);
-    const FullWindowFiles made = MakeFiles(160, bytes);
+  struct Case {
+    std::size_t bytes;
+    // A file not opened by the ring is first read without waiting, which
+    // starts the disk on it: a small one may be served by the time its
+    // read reaches the ring.
+    bool only_opened_by_ring;
+  };
+  for (const Case c : {Case{40000, false}, Case{1000, true}}) {
+    SCOPED_TRACE(c.bytes);
+    const MadeFiles made = MakeFiles(160, c.bytes);
     for (const FileRequest& request : made.requests) {
       ASSERT_TRUE(DropFromPageCache(request.path, 0))
           << "this file system keeps every page in the cache";
@@ -435,10 +442,7 @@ TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
         EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i])) << i;
       }
       if (QUICKFP_TESTS_RING == 0) continue;  // one file at a time
-      // A file not opened by the ring is first read without waiting, which
-      // starts the disk on it: a small one may be served by the time its
-      // read reaches the ring.
-      if (QUICKFP_TESTS_RING_OPENS == 0 && bytes < 4096) continue;
+      if (c.only_opened_by_ring && QUICKFP_TESTS_RING_OPENS == 0) continue;
       if (cold) {
         EXPECT_GT(outcome.most_in_flight, 32);
         EXPECT_GT(outcome.windows.size(), 32u) << "reads at once";
