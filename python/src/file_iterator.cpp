@@ -2,8 +2,12 @@
 // header.
 #include "file_iterator.h"
 
+#include <pthread.h>
+
 #include <chrono>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -22,10 +26,49 @@ constexpr auto kSignalLook = std::chrono::milliseconds(100);
 
 struct Cancelled {};
 
+// Counts the fork() calls this process is a child of, so that an iterator
+// made before one knows its threads are not there (7).
+std::atomic<unsigned> fork_generation{0};
+
+unsigned ForkGeneration() {
+  static const bool counted = [] {
+    return ::pthread_atfork(nullptr, nullptr, [] {
+      fork_generation.fetch_add(1, std::memory_order_relaxed);
+    }) == 0;
+  }();
+  if (!counted) throw std::bad_alloc();  // pthread_atfork's only failure
+  return fork_generation.load(std::memory_order_relaxed);
+}
+
+// What the children of fork() leave alone: kept, never destroyed, so that
+// nothing of a thread that is not there is ever waited for.
+template <typename T>
+void LeaveAlone(T held) {
+  static auto* left = new std::vector<T>();
+  left->push_back(std::move(held));
+}
+
 }  // namespace
 
+struct FileIterator::Shared {
+  std::mutex mutex;
+  std::condition_variable batch_wakes;   // B waits for input or cancel
+  std::condition_variable python_wakes;  // P waits for output, a request,
+                                         // or the end
+  std::deque<std::vector<PathText>> input;
+  std::deque<std::vector<Output>> output;
+  bool input_ended = false;
+  bool wants_input = false;
+  bool cancelled = false;
+  std::atomic<bool> cancelling{false};  // cancelled, read without the lock
+  bool done = false;                    // the batch has ended
+  std::exception_ptr failure;  // what stopped the batch, but a cancel
+};
+
 FileIterator::FileIterator(py::iterator source, unsigned jobs)
-    : source_(std::move(source)) {
+    : shared_(std::make_unique<Shared>()),
+      source_(std::move(source)),
+      fork_generation_(ForkGeneration()) {
   delivering_.reserve(kChunk);
   thread_ = std::thread([this, jobs] { RunBatch(jobs); });
 }
@@ -35,6 +78,10 @@ FileIterator::~FileIterator() {
     Close();
   } catch (...) {  // nothing a destructor could report
   }
+}
+
+bool FileIterator::Forked() const {
+  return fork_generation.load(std::memory_order_relaxed) != fork_generation_;
 }
 
 void FileIterator::RunBatch(unsigned jobs) {
@@ -48,28 +95,29 @@ void FileIterator::RunBatch(unsigned jobs) {
   } catch (...) {
     failure = std::current_exception();
   }
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(shared_->mutex);
   PublishLocked();
-  finished_ = true;
-  failure_ = failure;
-  python_wakes_.notify_one();
+  shared_->done = true;
+  shared_->failure = failure;
+  shared_->python_wakes.notify_one();
 }
 
 bool FileIterator::NextPath(PathText& path) {
+  Shared& shared = *shared_;
   if (taken_ == taking_.size()) {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(shared.mutex);
     for (;;) {
-      if (cancelled_) return false;
-      if (!input_.empty()) break;
-      if (input_ended_) return false;
+      if (shared.cancelled) return false;
+      if (!shared.input.empty()) break;
+      if (shared.input_ended) return false;
       // Invariant 3: all results out, then ask, then wait.
       PublishLocked();
-      wants_input_ = true;
-      python_wakes_.notify_one();
-      batch_wakes_.wait(lock);
+      shared.wants_input = true;
+      shared.python_wakes.notify_one();
+      shared.batch_wakes.wait(lock);
     }
-    taking_ = std::move(input_.front());
-    input_.pop_front();
+    taking_ = std::move(shared.input.front());
+    shared.input.pop_front();
     taken_ = 0;
   }
   path = std::move(taking_[taken_++]);
@@ -77,28 +125,30 @@ bool FileIterator::NextPath(PathText& path) {
 }
 
 void FileIterator::Deliver(const FileResult& result) {
-  if (cancelling_.load(std::memory_order_relaxed)) throw Cancelled{};
+  if (shared_->cancelling.load(std::memory_order_relaxed)) throw Cancelled{};
   delivering_.push_back({result});
   if (delivering_.size() >= kChunk) {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(shared_->mutex);
     PublishLocked();
-    python_wakes_.notify_one();
+    shared_->python_wakes.notify_one();
   }
 }
 
 void FileIterator::PublishLocked() {
   if (delivering_.empty()) return;
-  output_.push_back(std::move(delivering_));
+  shared_->output.push_back(std::move(delivering_));
   delivering_ = std::vector<Output>();
   delivering_.reserve(kChunk);
 }
 
-void FileIterator::Feed() {
+bool FileIterator::Feed() {
   std::vector<PathText> chunk;
   chunk.reserve(kChunk);
   bool ended = false;
+  bool at_once = false;
   try {
-    while (chunk.size() < kChunk) {
+    // The source may let the GIL go, and a close() come meanwhile (6).
+    while (chunk.size() < kChunk && !closed_) {
       py::object item =
           py::reinterpret_steal<py::object>(PyIter_Next(source_.ptr()));
       if (!item) {
@@ -112,7 +162,10 @@ void FileIterator::Feed() {
       originals_.push_back(std::move(item));
     }
   } catch (py::error_already_set& error) {
-    // Raised again once the results of the paths before it are taken.
+    // An Exception is raised again once the results of the paths before it
+    // are taken; Ctrl-C, SystemExit and the like at once, as the caller
+    // asked the work to stop.
+    at_once = !error.matches(PyExc_Exception);
     pending_error_.emplace(std::move(error));
     ended = true;
   }
@@ -120,23 +173,41 @@ void FileIterator::Feed() {
     source_ended_ = true;
     source_ = py::object();
   }
-  const std::lock_guard lock(mutex_);
-  if (!chunk.empty()) input_.push_back(std::move(chunk));
-  if (ended) input_ended_ = true;
-  wants_input_ = false;
-  batch_wakes_.notify_one();
+  const std::lock_guard lock(shared_->mutex);
+  if (!chunk.empty()) shared_->input.push_back(std::move(chunk));
+  if (ended) shared_->input_ended = true;
+  shared_->wants_input = false;
+  shared_->batch_wakes.notify_one();
+  return !at_once;
 }
 
 py::object FileIterator::Next() {
+  if (Forked()) {
+    throw std::runtime_error(
+        "fingerprint_files iterator made before fork(): its threads are not "
+        "in this process; make a new one here");
+  }
   if (busy_) {
     throw py::value_error("fingerprint_files iterator already running");
   }
   busy_ = true;
-  struct NotBusy {
-    bool& busy;
-    ~NotBusy() { busy = false; }
-  } not_busy{busy_};
+  py::object result;
+  try {
+    result = Step();
+  } catch (...) {
+    busy_ = false;
+    if (closed_) Finish();
+    throw;
+  }
+  busy_ = false;
+  if (closed_) Finish();
+  return result;
+}
+
+py::object FileIterator::Step() {
+  Shared& shared = *shared_;
   for (;;) {
+    if (closed_) throw py::stop_iteration();
     if (current_next_ < current_.size()) {
       // Invariant 2: the result belongs to the oldest path fed.
       py::object original = std::move(originals_.front());
@@ -145,22 +216,26 @@ py::object FileIterator::Next() {
     }
     current_.clear();
     current_next_ = 0;
-    if (closed_) throw py::stop_iteration();
     bool feed = false;
     bool ended = false;
     {
-      const std::lock_guard lock(mutex_);
-      if (!output_.empty()) {
-        current_ = std::move(output_.front());
-        output_.pop_front();
+      const std::lock_guard lock(shared.mutex);
+      if (!shared.output.empty()) {
+        current_ = std::move(shared.output.front());
+        shared.output.pop_front();
       }
       // Invariant 4: ahead of what is taken, within bounds; at once when
       // the batch asks.
-      feed = CanFeed() && (wants_input_ || (input_.size() < 2 &&
-                                            originals_.size() < kMaxAhead));
-      ended = current_.empty() && output_.empty() && finished_;
+      feed = CanFeed() &&
+             (shared.wants_input ||
+              (shared.input.size() < 2 && originals_.size() < kMaxAhead));
+      ended = current_.empty() && shared.output.empty() && shared.done;
     }
-    if (feed) Feed();
+    if (feed && !Feed()) {
+      closed_ = true;
+      Cancel();
+      break;
+    }
     if (!current_.empty() || feed) continue;
     if (ended) break;
     // Nothing to take and nothing to feed: wait, without the GIL.
@@ -169,17 +244,18 @@ py::object FileIterator::Next() {
     while (!ready) {
       {
         const py::gil_scoped_release release;
-        std::unique_lock lock(mutex_);
-        ready = python_wakes_.wait_for(lock, kSignalLook, [&] {
-          return !output_.empty() || finished_ || (wants_input_ && can_feed);
+        std::unique_lock lock(shared.mutex);
+        ready = shared.python_wakes.wait_for(lock, kSignalLook, [&] {
+          return !shared.output.empty() || shared.done ||
+                 (shared.wants_input && can_feed);
         });
       }
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
     }
   }
-  if (failure_) {
-    const std::exception_ptr failure = failure_;
-    failure_ = nullptr;
+  if (shared.failure) {
+    const std::exception_ptr failure = shared.failure;
+    shared.failure = nullptr;
     std::rethrow_exception(failure);  // MemoryError, RuntimeError
   }
   if (pending_error_) {
@@ -190,16 +266,31 @@ py::object FileIterator::Next() {
   throw py::stop_iteration();
 }
 
-void FileIterator::Close() {
-  if (closed_) return;
-  closed_ = true;
+void FileIterator::Cancel() {
+  if (Forked()) return;
   {
-    const std::lock_guard lock(mutex_);
-    cancelled_ = true;
-    cancelling_.store(true, std::memory_order_relaxed);
+    const std::lock_guard lock(shared_->mutex);
+    shared_->cancelled = true;
+    shared_->cancelling.store(true, std::memory_order_relaxed);
   }
-  batch_wakes_.notify_all();
-  if (thread_.joinable()) {
+  shared_->batch_wakes.notify_all();
+}
+
+void FileIterator::Close() {
+  closed_ = true;
+  Cancel();
+  // A Next() running finishes the close (6); in a child of fork() none runs,
+  // whatever busy_ says, since the thread that ran it is not there.
+  if (!busy_ || Forked()) Finish();
+}
+
+void FileIterator::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (Forked()) {
+    LeaveAlone(std::move(shared_));
+    LeaveAlone(std::move(thread_));
+  } else if (thread_.joinable()) {
     const py::gil_scoped_release release;
     thread_.join();
   }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -41,6 +42,16 @@ namespace py = pybind11;
 // 5. Cancel() (close(), or the iterator's end) makes B's next path request
 //    return "no more" and its next result throw, so the batch stops after
 //    the files in hand; P then joins B. No thread outlives the iterator.
+// 6. P is the one thread inside Next() (busy_), or, when none is, whichever
+//    thread holds the GIL. A close() while a Next() runs (from another
+//    thread, or from the source itself) only cancels B and marks closed_:
+//    it never waits (the source may be waiting for its caller) and touches
+//    no state of P; that Next() finishes the close (joins B, drops the
+//    source) before it returns, once the source call in hand has returned.
+// 7. In a child of fork() B does not exist and mutex_ and the conditions
+//    may be held by it: the child sees fork_generation_ changed, never
+//    touches shared_ nor thread_ again (both are left to the process's end,
+//    neither destroyed nor joined), and Next() raises RuntimeError.
 class FileIterator {
  public:
   // A batch over the paths of `source`, an iterator, in `jobs` threads.
@@ -53,6 +64,7 @@ class FileIterator {
   // raised once the results of the paths before it are taken.
   py::object Next();
   // Stops the batch and waits for its thread; later Next() calls end.
+  // Within a running Next() it only asks: that Next() ends the work (6).
   void Close();
 
  private:
@@ -60,27 +72,28 @@ class FileIterator {
     FileResult result;
   };
 
+  // What B and P share, under its mutex; held apart so that a child of
+  // fork() can leave it untouched (7).
+  struct Shared;
+
   void RunBatch(unsigned jobs);            // on B
   bool NextPath(PathText& path);           // on B
   void Deliver(const FileResult& result);  // on B
   void PublishLocked();                    // on B, mutex_ held
-  // On P, with the GIL: reads up to one chunk of paths from the source.
-  void Feed();
+  // On P, with the GIL: reads up to one chunk of paths from the source;
+  // false when the source raised what must be raised at once (Ctrl-C).
+  bool Feed();
+  // On P: Next() but the guard of busy_ and the close it may finish.
+  py::object Step();
+  // On P: cancels B (no state of P touched).
+  void Cancel();
+  // On P: joins B and drops what P holds; once.
+  void Finish();
+  // True in a child of fork() made since this iterator was (7).
+  [[nodiscard]] bool Forked() const;
   bool CanFeed() const { return source_ && !source_ended_; }
 
-  // Shared, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable batch_wakes_;   // B waits for input or cancel
-  std::condition_variable python_wakes_;  // P waits for output, a request,
-                                          // or the end
-  std::deque<std::vector<PathText>> input_;
-  std::deque<std::vector<Output>> output_;
-  bool input_ended_ = false;
-  bool wants_input_ = false;
-  bool cancelled_ = false;
-  std::atomic<bool> cancelling_{false};  // cancelled_, read without the lock
-  bool finished_ = false;
-  std::exception_ptr failure_;  // what stopped the batch, but a cancel
+  std::unique_ptr<Shared> shared_;
 
   // B's own.
   std::vector<PathText> taking_;
@@ -96,7 +109,9 @@ class FileIterator {
   std::vector<Output> current_;
   std::size_t current_next_ = 0;
   bool busy_ = false;  // a Next() is running (it may release the GIL)
-  bool closed_ = false;
+  bool closed_ = false;    // close() was asked
+  bool finished_ = false;  // Finish() ran
+  unsigned fork_generation_;
 
   std::thread thread_;
 };
