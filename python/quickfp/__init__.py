@@ -5,6 +5,9 @@ bytes, cheap whatever the file's size, and no digest.
 
     >>> import quickfp
     >>> fingerprint, size = quickfp.fingerprint("data.bin")
+    >>> with open("data.bin", "rb") as f:
+    ...     fingerprint, size = quickfp.fingerprint(f)
+    >>> fingerprint, size = quickfp.fingerprint_bytes(b"bytes in memory")
     >>> for result in quickfp.fingerprint_files(paths):
     ...     print(result.path, result.fingerprint, result.size, result.error)
 
@@ -17,6 +20,7 @@ from ._quickfp import (
     __version__,
     available_cpus,
     fingerprint,
+    fingerprint_bytes,
     fingerprint_files,
 )
 
@@ -27,5 +31,6 @@ __all__ = [
     "__version__",
     "available_cpus",
     "fingerprint",
+    "fingerprint_bytes",
     "fingerprint_files",
 ]

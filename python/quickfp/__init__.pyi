@@ -1,11 +1,17 @@
 """Type hints of quickfp."""
 import os
 from types import TracebackType
-from typing import Iterable, Iterator, NamedTuple, Optional, Tuple, Type, Union
+from typing import (Iterable, Iterator, NamedTuple, Optional, Protocol,
+                    Tuple, Type, Union)
 
 StrOrBytesPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 __version__: str
+
+class _HasFileno(Protocol):
+    def fileno(self) -> int: ...
+
+ReadableBuffer = Union[bytes, bytearray, memoryview]
 
 class ShortFileError(OSError):
     """A file held fewer bytes than its size promised (errno is None)."""
@@ -32,8 +38,12 @@ class FileIterator(Iterator[FileResult]):
         traceback: Optional[TracebackType],
     ) -> bool: ...
 
-def fingerprint(path: StrOrBytesPath) -> Tuple[str, int]:
-    """The fingerprint and size of the file at ``path``; OSError if none."""
+def fingerprint(path: Union[StrOrBytesPath, int, _HasFileno]) -> Tuple[str, int]:
+    """The fingerprint and size of the file at ``path``, or of an open file
+    or descriptor (read at offset 0, its position kept); OSError if none."""
+
+def fingerprint_bytes(data: ReadableBuffer) -> Tuple[str, int]:
+    """The fingerprint and size of a file holding the bytes of ``data``."""
 
 def fingerprint_files(
     paths: Iterable[StrOrBytesPath], jobs: int = 0

@@ -33,8 +33,8 @@ std::atomic<unsigned> fork_generation{0};
 unsigned ForkGeneration() {
   static const bool counted = [] {
     return ::pthread_atfork(nullptr, nullptr, [] {
-      fork_generation.fetch_add(1, std::memory_order_relaxed);
-    }) == 0;
+             fork_generation.fetch_add(1, std::memory_order_relaxed);
+           }) == 0;
   }();
   if (!counted) throw std::bad_alloc();  // pthread_atfork's only failure
   return fork_generation.load(std::memory_order_relaxed);
@@ -62,7 +62,7 @@ struct FileIterator::Shared {
   bool cancelled = false;
   std::atomic<bool> cancelling{false};  // cancelled, read without the lock
   bool done = false;                    // the batch has ended
-  std::exception_ptr failure;  // what stopped the batch, but a cancel
+  std::exception_ptr failure;           // what stopped the batch, but a cancel
 };
 
 FileIterator::FileIterator(py::iterator source, unsigned jobs)

@@ -108,7 +108,7 @@ class FileIterator {
   std::deque<py::object> originals_;
   std::vector<Output> current_;
   std::size_t current_next_ = 0;
-  bool busy_ = false;  // a Next() is running (it may release the GIL)
+  bool busy_ = false;      // a Next() is running (it may release the GIL)
   bool closed_ = false;    // close() was asked
   bool finished_ = false;  // Finish() ran
   unsigned fork_generation_;

@@ -9,7 +9,7 @@ namespace quickfp::python {
 
 namespace py = pybind11;
 
-/// Adds fingerprint(path) to `module`.
+/// Adds fingerprint(path) and fingerprint_bytes(data) to `module`.
 void AddFingerprint(py::module_& module);
 
 }  // namespace quickfp::python

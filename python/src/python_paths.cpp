@@ -1,8 +1,6 @@
 // Python's paths as the OS's bytes, and quickfp's values for Python.
 #include "python_paths.h"
 
-#include <structseq.h>
-
 #include <cstring>
 
 namespace quickfp::python {
@@ -11,20 +9,6 @@ namespace {
 
 PyTypeObject* result_type = nullptr;   // quickfp.FileResult
 PyObject* short_file_error = nullptr;  // quickfp.ShortFileError
-
-PyStructSequence_Field result_fields[] = {
-    {"path", "the path as the iterable gave it"},
-    {"fingerprint",
-     "the fingerprint as quickfp -md5 prints it; None on failure"},
-    {"size", "the file's size in bytes; None on failure"},
-    {"error", "None, or the OSError that os.stat would raise for it"},
-    {nullptr, nullptr}};
-
-PyStructSequence_Desc result_desc = {
-    "quickfp.FileResult",
-    "What became of one file of fingerprint_files: (path, fingerprint, size, "
-    "error), a failure as its OSError in error.",
-    result_fields, 4};
 
 // Raises ValueError as os.fspath's callers do for a NUL in a path.
 [[noreturn]] void EmbeddedNul() {
@@ -82,8 +66,10 @@ py::object FailureOf(const FileResult& result, py::handle filename) {
 }
 
 py::object ResultValue(py::handle path, const FileResult& result) {
+  // A namedtuple is a tuple of its type, made here as a tuple is, without a
+  // call of its __new__.
   py::object value =
-      py::reinterpret_steal<py::object>(PyStructSequence_New(result_type));
+      py::reinterpret_steal<py::object>(result_type->tp_alloc(result_type, 4));
   if (!value) throw py::error_already_set();
   PyObject* fingerprint = Py_None;
   PyObject* size = Py_None;
@@ -104,19 +90,34 @@ py::object ResultValue(py::handle path, const FileResult& result) {
     Py_INCREF(Py_None);
     Py_INCREF(Py_None);
   }
-  PyStructSequence_SET_ITEM(value.ptr(), 0, path.inc_ref().ptr());
-  PyStructSequence_SET_ITEM(value.ptr(), 1, fingerprint);
-  PyStructSequence_SET_ITEM(value.ptr(), 2, size);
-  PyStructSequence_SET_ITEM(value.ptr(), 3, error);
+  PyTuple_SET_ITEM(value.ptr(), 0, path.inc_ref().ptr());
+  PyTuple_SET_ITEM(value.ptr(), 1, fingerprint);
+  PyTuple_SET_ITEM(value.ptr(), 2, size);
+  PyTuple_SET_ITEM(value.ptr(), 3, error);
   return value;
 }
 
 void AddValueTypes(py::module_& module) {
-  result_type = PyStructSequence_NewType(&result_desc);
-  if (result_type == nullptr) throw py::error_already_set();
-  module.add_object("FileResult",
-                    py::reinterpret_borrow<py::object>(
-                        reinterpret_cast<PyObject*>(result_type)));
+  py::object type =
+      py::module_::import("collections")
+          .attr("namedtuple")(
+              "FileResult",
+              py::make_tuple("path", "fingerprint", "size", "error"),
+              py::arg("module") = "quickfp");
+  type.attr("__doc__") =
+      "What became of one file of fingerprint_files: (path, fingerprint, "
+      "size, error), a failure as its OSError in error.";
+  const char* const docs[][2] = {
+      {"path", "the path as the iterable gave it"},
+      {"fingerprint",
+       "the fingerprint as quickfp -md5 prints it; None on failure"},
+      {"size", "the file's size in bytes; None on failure"},
+      {"error", "None, or the OSError that os.stat would raise for it"}};
+  for (const auto& [field, doc] : docs) {
+    type.attr(field).attr("__doc__") = doc;
+  }
+  result_type = reinterpret_cast<PyTypeObject*>(type.inc_ref().ptr());
+  module.add_object("FileResult", type);
   short_file_error = PyErr_NewExceptionWithDoc(
       "quickfp.ShortFileError",
       "A file held fewer bytes than its size promised (errno is None).",

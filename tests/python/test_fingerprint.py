@@ -4,6 +4,7 @@ import errno
 import inspect
 import os
 import pathlib
+import pickle
 import shutil
 import subprocess
 import sys
@@ -100,7 +101,7 @@ def test_a_file_shorter_than_its_size():
 
 @pytest.mark.parametrize("path, kind", [
     ("a\0b", ValueError), (b"a\0b", ValueError), ("caf\u00e9\0", ValueError),
-    (PathLike(b"a\0b"), ValueError), (3, TypeError), (None, TypeError),
+    (PathLike(b"a\0b"), ValueError), (3.0, TypeError), (None, TypeError),
     (bytearray(b"a"), TypeError), (PathLike(3), TypeError),
     (PathLike(KeyError("raised")), KeyError),
 ])
@@ -220,3 +221,68 @@ def test_documented():
     assert quickfp.__version__.count(".") == 2
     stubs = pathlib.Path(quickfp.__file__).with_name("__init__.pyi")
     assert "def fingerprint_files" in stubs.read_text()
+
+
+def test_an_open_file_or_a_descriptor_as_the_tool(files, quickfp_tool):
+    for path in files:
+        expected = tool_fingerprint(quickfp_tool, path)
+        with open(path, "rb") as file:
+            file.read(3)
+            position = os.lseek(file.fileno(), 0, os.SEEK_CUR)
+            assert quickfp.fingerprint(file) == expected
+            assert quickfp.fingerprint(file.fileno()) == expected
+            assert os.lseek(file.fileno(), 0, os.SEEK_CUR) == position
+            assert file.read(2) == pathlib.Path(os.fsdecode(path)).read_bytes()[3:5]
+        with open(path, "rb", buffering=0) as raw:
+            assert quickfp.fingerprint(raw) == expected
+
+
+def test_a_descriptor_that_fails(tmp_path):
+    folder = os.open(tmp_path, os.O_RDONLY)
+    read_end, write_end = os.pipe()
+    os.close(write_end)
+    try:
+        with pytest.raises(IsADirectoryError):
+            quickfp.fingerprint(folder)
+        closed = os.dup(read_end)
+        os.close(closed)
+        with pytest.raises(OSError) as raised:
+            quickfp.fingerprint(closed)
+        assert (raised.value.errno, raised.value.filename) == (errno.EBADF, None)
+        with pytest.raises(ValueError):
+            quickfp.fingerprint(-1)
+
+        class NoFile:
+            def fileno(self):
+                raise OSError(errno.EBADF, "detached")
+        with pytest.raises(OSError, match="detached"):
+            quickfp.fingerprint(NoFile())
+    finally:
+        os.close(folder)
+        os.close(read_end)
+
+
+def test_bytes_in_memory_as_the_tool(files, quickfp_tool):
+    for path in files:
+        data = pathlib.Path(os.fsdecode(path)).read_bytes()
+        expected = tool_fingerprint(quickfp_tool, path)
+        for held in (data, bytearray(data), memoryview(data)):
+            assert quickfp.fingerprint_bytes(held) == expected
+    assert quickfp.fingerprint_bytes(memoryview(bytes(range(40))).cast("I")) == (
+        quickfp.fingerprint_bytes(bytes(range(40))))
+    for bad in ("text", 3, memoryview(bytes(100))[::2]):
+        with pytest.raises((TypeError, BufferError, ValueError)):
+            quickfp.fingerprint_bytes(bad)
+
+
+def test_file_result_is_the_namedtuple_of_its_stub(files):
+    result = next(quickfp.fingerprint_files(files[6:7]))
+    assert quickfp.FileResult._fields == ("path", "fingerprint", "size", "error")
+    assert result._asdict() == {"path": files[6], "fingerprint": result.fingerprint,
+                                "size": result.size, "error": None}
+    assert result == quickfp.FileResult(files[6], *quickfp.fingerprint(files[6]), None)
+    assert result._replace(size=1).size == 1
+    assert pickle.loads(pickle.dumps(result)) == result
+    assert type(result) is quickfp.FileResult
+    assert "class FileResult(NamedTuple)" in pathlib.Path(
+        quickfp.__file__).with_name("__init__.pyi").read_text()
