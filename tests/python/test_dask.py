@@ -12,6 +12,7 @@ import pytest
 
 distributed = pytest.importorskip("distributed")
 import quickfp  # noqa: E402
+import quickfp.dask  # noqa: E402
 from quickfp.dask import fingerprint_tree  # noqa: E402
 
 from odd_tree import make_odd_tree, unlock  # noqa: E402
@@ -235,3 +236,50 @@ def test_a_folder_swapped_after_its_listing_in_a_later_task(
     later = walk._walk_part(root, rest, 100, 1)
     assert later[0][1] == b""
     assert_not_read_from_outside(later[0], root, secret)
+
+
+def test_its_own_output_is_never_listed(client, qfpsum_tool, tree):
+    own = os.path.join(tree, b"sub", b"mine.qfp")
+    with open(own, "wb") as out:
+        os.link(own, os.path.join(tree, b"mine-link.qfp"))
+        os.symlink(b"sub/mine.qfp", os.path.join(tree, b"mine-symlink.qfp"))
+        got = fingerprint_tree(tree, client, out, task_files=7)
+    with open(own, "rb") as listed:
+        lines = listed.read()
+    assert b"mine" not in lines
+    expected = qfpsum(qfpsum_tool, tree)  # its own output is a pipe
+    assert lines == b"".join(line for line in expected.stdout.splitlines(True)
+                             if b"mine" not in line)
+    assert got.failed == (expected.returncode == 1)
+
+
+def test_a_failure_early_in_walk_order_fails_the_run(client, tmp_path):
+    root = tmp_path / "late"
+    root.mkdir()
+    os.symlink("nowhere", root / "0-broken")  # a file that cannot be read
+    for i in range(60):
+        (root / f"{i:02}").write_bytes(b"x" * i)
+    got = fingerprint_tree(root, client, task_files=3)
+    assert got.errors.startswith(b"qfpsum: ") and b"0-broken" in got.errors
+    assert got.lines.count(b"\n") == 60
+    assert got.failed
+
+
+def test_the_current_client_and_a_future(client, qfpsum_tool, tree):
+    expected = qfpsum(qfpsum_tool, tree)
+    assert_same(fingerprint_tree(tree, task_files=40), expected)
+    future = quickfp.dask.submit_tree(tree, task_files=40)
+    assert isinstance(future, distributed.Future)
+    distributed.progress(future, notebook=False)
+    assert_same(future.result(timeout=60), expected)
+    # It composes: a task of the caller's takes its result.
+    count = client.submit(lambda tree_sum: tree_sum.lines.count(b"\n"), future)
+    assert count.result(timeout=60) == expected.stdout.count(b"\n")
+
+
+def test_only_its_own_names_are_public():
+    names = {name for name in dir(quickfp.dask) if not name.startswith("_")}
+    assert names == set(quickfp.dask.__all__) == {
+        "TreeSum", "fingerprint_tree", "submit_tree"}
+    assert {name for name in dir(quickfp) if not name.startswith("_")
+            } - {"dask"} == set(quickfp.__all__) - {"__version__"}
