@@ -31,12 +31,12 @@ struct Cancelled {};
 std::atomic<unsigned> fork_generation{0};
 
 unsigned ForkGeneration() {
-  static const bool counted = [] {
+  static const bool kCounted = [] {
     return ::pthread_atfork(nullptr, nullptr, [] {
              fork_generation.fetch_add(1, std::memory_order_relaxed);
            }) == 0;
   }();
-  if (!counted) throw std::bad_alloc();  // pthread_atfork's only failure
+  if (!kCounted) throw std::bad_alloc();  // pthread_atfork's only failure
   return fork_generation.load(std::memory_order_relaxed);
 }
 

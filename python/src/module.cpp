@@ -210,8 +210,12 @@ PYBIND11_MODULE(_quickfp, module) {
       "os.PathLike, read as the results are taken), in their order, from "
       "`jobs` threads (0: one a CPU) that work while Python does other "
       "things. A file that fails is a result whose error is its OSError. "
-      "What the iterable raises is raised after the results of the paths "
-      "before it. close() (or the end of a with block) stops the threads.");
+      "An Exception the iterable raises is raised after the results of the "
+      "paths before it; KeyboardInterrupt and other BaseExceptions at once, "
+      "the iterator closed. close() (or the end of a with block) stops the "
+      "threads; from another thread while a next() runs, it returns at once "
+      "and that next() ends the work. In a child of fork() an iterator made "
+      "before it raises RuntimeError.");
   module.def("_list_in_walk_order", &ListInWalkOrder, py::arg("root"),
              py::arg("names"), py::arg("number"), py::arg("shown"));
   module.def(
