@@ -27,6 +27,14 @@ def endless():
         yield from files
 def threads():
     return len(os.listdir("/proc/self/task"))
+def threads_settle_at(count):
+    # A joined Python thread may still be leaving the kernel's list.
+    import time
+    for _ in range(200):
+        if threads() == count:
+            return True
+        time.sleep(0.01)
+    return threads() == count
 """
 
 
@@ -93,7 +101,7 @@ def test_closed_from_another_thread_at_any_moment():
         closer.start()
         count = sum(1 for _ in results)
         closer.join()
-        assert threads() == before, (threads(), before)
+        assert threads_settle_at(before), (threads(), before)
     print("ok")
     """)
     assert out == "ok\n"
