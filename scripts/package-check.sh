@@ -190,6 +190,7 @@ g++ -std=c++20 examples/fingerprint.cpp $(pc --cflags) $(pc --static --libs) \
   -o "$stage/pc-fingerprint"
 # The C interface through its own .pc, libquickfp.pc (-lquickfp, the shared
 # library), README.md's C example built as strictly as its users may.
+# shellcheck disable=SC2016
 sed -n '/^```c$/,/^```$/p' README.md | sed '1d;$d' >"$stage/sum.c"
 pc_c() { pkg-config --define-variable=prefix="$stage/usr" "$@" libquickfp; }
 [ "$(pc_c --libs-only-l | xargs)" = -lquickfp ] || fail "libquickfp.pc does not name -lquickfp"
@@ -226,8 +227,9 @@ expect_files tar_files "$stage"/sub/quickfp_example-*.tar.gz -- bin/fingerprint 
 cmake -S examples -B "$stage/sub" -DQUICKFP_INSTALL=ON >/dev/null
 components=$(find "$stage/sub/quickfp" -name cmake_install.cmake -exec \
   sed -n 's/.*CMAKE_INSTALL_COMPONENT STREQUAL "\([^"]*\)".*/\1/p' {} + | sort -u)
-[ -n "$components" ] && ! grep -qv '^quickfp_' <<<"$components" ||
+if [ -z "$components" ] || grep -qv '^quickfp_' <<<"$components"; then
   fail "quickfp's install components are not all named quickfp_: $components"
+fi
 [ "$(cmake -N -LA "$stage/sub" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')" = lib ] ||
   fail "quickfp as a subproject changes its parent's libdir"
 
@@ -270,7 +272,6 @@ done
 if unshare --mount true 2>/dev/null; then
   debs=("$PWD/$packages/$lib_deb" "$PWD/$packages/$dev_deb" "$PWD/$packages/$tool_deb"
         "$PWD/$packages/$python_deb")
-  names=(libquickfp1 libquickfp-dev quickfp python3-quickfp)
   left=$(unshare --mount --fork bash -euo pipefail -s "$stage/dpkg" "${debs[@]}" <<'NAMESPACE'
 root=$1
 shift

@@ -9,6 +9,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# shellcheck disable=SC2016
 sed -n '/^```c$/,/^```$/p' "$source_dir/README.md" | sed '1d;$d' >"$work/sum.c"
 grep -q quickfp_fingerprint_files "$work/sum.c" || fail "no C example in README.md"
 "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror "$work/sum.c" -I"$source_dir/include" \

@@ -51,6 +51,7 @@ expect "dir/list.qfp dir/other " qfpsum -r dir/
 mkdir "$work/sp" && : >"$work/sp/with space.txt" && : >"$work/sp/it's \$odd&(1).qfp"
 whole_names() {  # COMMAND_LINE_WORDS...: the candidates, "|" after each
   local filenames=
+  # shellcheck disable=SC2317
   compopt() { [[ $* == *filenames* ]] && filenames=yes; return 0; }
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
@@ -87,6 +88,7 @@ for mode in plain bash-completion; do
   expect_whole "$spaced|" qfpsum -c --quiet 'sp/with\ s'
   expect_whole "$spaced|" qfpsum -c --quiet '"sp/with s'
   expect_whole "$spaced|" qfpsum --files-from = 'sp/with\ '
+  # shellcheck disable=SC1003
   expect_whole "$odd|" qfpsum -r 'sp/it\'\''s\ \$'
 done
 
@@ -98,7 +100,7 @@ shown_lines=('qfpsum -c --quiet sp/with\ space.txt' 'qfpsum -c sp/with\ space.tx
   'qfpsum --audit=sp/with\ space.txt' 'qfpsum --files-from=sp/with\ space.txt'
   "qfpsum -r sp/it\\'s\\ \\\$odd\\&\\(1\\).qfp" 'qfpsum "sp/with space.txt"')
 on_terminal() {  # RC_FILE: the lines shown
-  local server=qfpsum-completion-$$ pane= deadline=$((SECONDS + 10)) line count=0
+  local server=qfpsum-completion-$$ pane='' deadline=$((SECONDS + 10)) line count=0
   # Waits until the pane shows COUNT lines marked " #" (or the prompt, for 0).
   wait_for() {
     until [[ $(grep -c '^QP>.* #$' <<<"$pane") -ge $1 ]] && grep -q '^QP>' <<<"$pane"; do

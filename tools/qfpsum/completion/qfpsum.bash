@@ -12,7 +12,7 @@ _qfpsum_files()
         return
     fi
     compopt -o filenames 2>/dev/null
-    local typed=$cur word= i
+    local typed=$cur word='' i
     case $typed in
         \"*) typed=${typed#\"} ;;
         \'*) word=${typed#\'} typed= ;;
@@ -53,8 +53,8 @@ _qfpsum()
             --check --audit= --exclude= --one-file-system --follow --progress
             --ignore-missing --quiet --status --strict --warn --help
             --version -r -0 -j -z -c -x -L -w'
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
-        [[ ${#COMPREPLY[@]} -eq 1 && $COMPREPLY == *= ]] &&
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] &&
             compopt -o nospace 2>/dev/null
         return
     fi
