@@ -305,4 +305,4 @@ NAMESPACE
   [ -z "$left" ] || fail "removing the packages leaves: $left"
 fi
 
-echo "package-check: packages, lintian, hardening, checksums, manual pages and example consumers are right"
+echo "package-check: packages, lintian, hardening, checksums, manual pages, example consumers and dpkg installs and removals are right"
