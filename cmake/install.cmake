@@ -1,15 +1,16 @@
 # What `cmake --install` and the packages install: the tools and their manual
-# pages (component tool); the library, its public headers, its CMake package
-# and pkg-config file (component development); the C interface's shared
-# library (component library) and the Python module (component python).
+# pages (component quickfp_tool); the library, its public headers, its CMake
+# package and pkg-config files (quickfp_development); the C interface's
+# shared library (quickfp_library) and the Python module (quickfp_python).
+# Every component's name starts quickfp_, clear of a parent project's.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The packages' names, which name the folders of their documentation too.
-set(CPACK_DEBIAN_TOOL_PACKAGE_NAME quickfp)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME quickfp-dev)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libquickfp1)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quickfp)
+set(CPACK_DEBIAN_QUICKFP_TOOL_PACKAGE_NAME quickfp)
+set(CPACK_DEBIAN_QUICKFP_DEVELOPMENT_PACKAGE_NAME libquickfp-dev)
+set(CPACK_DEBIAN_QUICKFP_LIBRARY_PACKAGE_NAME libquickfp1)
+set(CPACK_DEBIAN_QUICKFP_PYTHON_PACKAGE_NAME python3-quickfp)
 
 # The libdir as an install script sees it, under DESTDIR.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
@@ -19,7 +20,7 @@ else()
 endif()
 
 install(TARGETS quickfp_library EXPORT quickfpTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT quickfp_development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # A stripped install (--strip, and the packages) holds the archive without
 # its debug information, as Debian's dh_strip leaves a static library: CMake
@@ -31,33 +32,39 @@ install(CODE "
       --enable-deterministic-archives
       \"${installed_libdir}/$<TARGET_FILE_NAME:quickfp_library>\"
       COMMAND_ERROR_IS_FATAL ANY)
-  endif()" COMPONENT development)
-# The C interface: quickfp.dll, its import library and quickfp.h beside the
-# tools in the .zip; libquickfp.so.1 (component library) and its link for
-# the linker (development) on Linux.
+  endif()" COMPONENT quickfp_development)
+# The C interface: quickfp.dll and its import library beside the tools in
+# the .zip, include/quickfp/quickfp.h and the bindings in their folders;
+# libquickfp.so.1 (quickfp_library) and its link for the linker
+# (quickfp_development) on Linux.
 if(WIN32)
-  install(TARGETS quickfp_c_api RUNTIME DESTINATION . COMPONENT tool
-          ARCHIVE DESTINATION . COMPONENT tool)
-  install(FILES include/quickfp/quickfp.h DESTINATION . COMPONENT tool)
+  install(TARGETS quickfp_c_api RUNTIME DESTINATION . COMPONENT quickfp_tool
+          ARCHIVE DESTINATION . COMPONENT quickfp_tool)
+  install(FILES include/quickfp/quickfp.h DESTINATION include/quickfp COMPONENT quickfp_tool)
+  # The bindings of callers in Delphi and C#, over quickfp.dll.
+  install(FILES bindings/pascal/quickfp.pas bindings/pascal/fpsum.pas
+          DESTINATION bindings/pascal COMPONENT quickfp_tool)
+  install(FILES bindings/csharp/QuickFp.cs bindings/csharp/Fpsum.cs
+          DESTINATION bindings/csharp COMPONENT quickfp_tool)
 else()
   install(TARGETS quickfp_c_api EXPORT quickfpTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
-          NAMELINK_COMPONENT development
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT quickfp_library
+          NAMELINK_COMPONENT quickfp_development
           INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endif()
 # The Python package quickfp, where Debian's python3 finds it.
 if(TARGET quickfp_python)
   set(python_dir lib/python3/dist-packages/quickfp)
-  install(TARGETS quickfp_python LIBRARY DESTINATION ${python_dir} COMPONENT python)
+  install(TARGETS quickfp_python LIBRARY DESTINATION ${python_dir} COMPONENT quickfp_python)
   install(FILES python/quickfp/__init__.py python/quickfp/__init__.pyi
                 python/quickfp/dask.py python/quickfp/py.typed
-          DESTINATION ${python_dir} COMPONENT python)
+          DESTINATION ${python_dir} COMPONENT quickfp_python)
 endif()
 install(DIRECTORY include/quickfp
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT quickfp_development)
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/quickfp)
 install(EXPORT quickfpTargets NAMESPACE quickfp:: DESTINATION ${config_dir}
-        COMPONENT development)
+        COMPONENT quickfp_development)
 if(QUICKFP_WITH_URING)
   set(QUICKFP_WITH_URING_VALUE TRUE)
 else()
@@ -72,7 +79,7 @@ set(config_files ${CMAKE_CURRENT_BINARY_DIR}/quickfpConfig.cmake
 if(QUICKFP_WITH_URING)
   list(APPEND config_files cmake/Finduring.cmake)  # for find_dependency(uring)
 endif()
-install(FILES ${config_files} DESTINATION ${config_dir} COMPONENT development)
+install(FILES ${config_files} DESTINATION ${config_dir} COMPONENT quickfp_development)
 
 # The .pc file names the prefix of the install it is part of, which only the
 # install knows (CPack's is /usr), so that pkg-config sees /usr/include as
@@ -88,13 +95,18 @@ set(QUICKFP_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")  # for the install to fill in
 if(QUICKFP_WITH_URING)
   set(QUICKFP_PC_REQUIRES "Requires.private: liburing\n")
 endif()
-configure_file(cmake/quickfp.pc.in ${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc.in @ONLY)
+# Two .pc files: quickfp.pc, the static C++ library; libquickfp.pc, the C
+# interface's shared library (-lquickfp), named after it as pkg-config's
+# users look for a C library.
 set(pc_dir "${installed_libdir}/pkgconfig")
-install(CODE "
-  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/quickfp.pc.in\" \"${pc_dir}/quickfp.pc\"
-    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  message(STATUS \"Installing: ${pc_dir}/quickfp.pc\")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${pc_dir}/quickfp.pc\")" COMPONENT development)
+foreach(pc IN ITEMS quickfp libquickfp)
+  configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.in @ONLY)
+  install(CODE "
+    configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.in\" \"${pc_dir}/${pc}.pc\"
+      @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    message(STATUS \"Installing: ${pc_dir}/${pc}.pc\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${pc_dir}/${pc}.pc\")" COMPONENT quickfp_development)
+endforeach()
 
 # The installed programs, each with its manual page docs/<tool>.1; one line,
 # which scripts/package-check.sh reads too.
@@ -138,29 +150,29 @@ if(WIN32 AND QUICKFP_TOOLS)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     VERBATIM)
   list(APPEND manuals ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
-  install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION . COMPONENT tool)
-  install(FILES ${manuals} DESTINATION . COMPONENT tool)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT tool)
+  install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION . COMPONENT quickfp_tool)
+  install(FILES ${manuals} DESTINATION . COMPONENT quickfp_tool)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT quickfp_tool)
 elseif(NOT WIN32)
-  set(components development library)
-  set(packages ${CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME} ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME})
+  set(components quickfp_development quickfp_library)
+  set(packages ${CPACK_DEBIAN_QUICKFP_DEVELOPMENT_PACKAGE_NAME} ${CPACK_DEBIAN_QUICKFP_LIBRARY_PACKAGE_NAME})
   if(TARGET quickfp_python)
-    list(APPEND components python)
-    list(APPEND packages ${CPACK_DEBIAN_PYTHON_PACKAGE_NAME})
+    list(APPEND components quickfp_python)
+    list(APPEND packages ${CPACK_DEBIAN_QUICKFP_PYTHON_PACKAGE_NAME})
   endif()
   if(QUICKFP_TOOLS)
     install(TARGETS ${QUICKFP_INSTALLED_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-            COMPONENT tool)
-    install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+            COMPONENT quickfp_tool)
+    install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT quickfp_tool)
     # qfpsum's completions, where Debian's bash and zsh look for them.
     install(FILES tools/qfpsum/completion/qfpsum.bash
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
-            RENAME qfpsum COMPONENT tool)
+            RENAME qfpsum COMPONENT quickfp_tool)
     install(FILES tools/qfpsum/completion/_qfpsum
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions
-            COMPONENT tool)
-    list(APPEND components tool)
-    list(APPEND packages ${CPACK_DEBIAN_TOOL_PACKAGE_NAME})
+            COMPONENT quickfp_tool)
+    list(APPEND components quickfp_tool)
+    list(APPEND packages ${CPACK_DEBIAN_QUICKFP_TOOL_PACKAGE_NAME})
   endif()
 
   # What Debian wants in each package's documentation: the license as a
@@ -203,27 +215,35 @@ elseif(NOT WIN32)
     if(link_options MATCHES "-static-pie")
       set(static_tools TRUE)
       string(APPEND overrides
-        "${CPACK_DEBIAN_TOOL_PACKAGE_NAME}: shared-library-lacks-prerequisites"
+        "${CPACK_DEBIAN_QUICKFP_TOOL_PACKAGE_NAME}: shared-library-lacks-prerequisites"
         " [usr/${CMAKE_INSTALL_BINDIR}/${tool}]\n")
     endif()
   endforeach()
-  # The shared library's ldconfig trigger, and an override for CPack's own
-  # maintainer scripts, which call ldconfig as well.
+  # The shared library's ldconfig trigger, in place of the maintainer scripts
+  # CPack writes for it (cmake/deb_scripts.cmake drops them).
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/library/triggers "activate-noawait ldconfig\n")
-  file(CONFIGURE OUTPUT library/lintian-overrides CONTENT
-"# CPack writes a postinst and a postrm that run ldconfig for a shared library;
-# the package's ldconfig trigger does it as well.
-${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}: maintscript-calls-ldconfig [postinst]
-${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}: maintscript-calls-ldconfig [postrm]
+  # The Python package's byte code, as dh_python3 makes and removes it.
+  set(package ${CPACK_DEBIAN_QUICKFP_PYTHON_PACKAGE_NAME})
+  file(CONFIGURE OUTPUT python/postinst CONTENT "#!/bin/sh
+set -e
+if command -v py3compile >/dev/null 2>&1; then
+\tpy3compile -p ${package}
+fi
 ")
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/library/lintian-overrides
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-          RENAME ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} COMPONENT library)
+  file(CONFIGURE OUTPUT python/prerm CONTENT "#!/bin/sh
+set -e
+if command -v py3clean >/dev/null 2>&1; then
+\tpy3clean -p ${package}
+else
+\tdpkg -L ${package} | sed -En -e '/^(.*)\\/(.+)\\.py$/s,,rm \"\\1/__pycache__/\\2\".*,e'
+\tfind /usr/lib/python3/dist-packages/ -type d -name __pycache__ -empty -print0 | xargs --null --no-run-if-empty rmdir
+fi
+")
   if(static_tools)
     file(CONFIGURE OUTPUT lintian-overrides CONTENT "${overrides}" @ONLY)
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-            RENAME ${CPACK_DEBIAN_TOOL_PACKAGE_NAME} COMPONENT tool)
+            RENAME ${CPACK_DEBIAN_QUICKFP_TOOL_PACKAGE_NAME} COMPONENT quickfp_tool)
   endif()
 endif()
 add_custom_target(quickfp_package_files ALL DEPENDS ${manuals} ${debian_files})

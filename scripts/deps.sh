@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev strace binutils valgrind clang libclang-rt-14-dev
   clang-format clang-tidy git liburing-dev zsh
-  python3-dev pybind11-dev python3-pytest python3-distributed python3-setuptools python3-pip)
+  python3-dev pybind11-dev python3-pytest python3-distributed python3-setuptools python3-pip
+  python3-venv bash-completion
+  fp-compiler mono-mcs mono-runtime)
 for part in "$@"; do
   case "$part" in
     linux) ;;

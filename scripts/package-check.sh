@@ -21,7 +21,7 @@ read -ra tools < <(sed -n 's/^set(QUICKFP_INSTALLED_TOOLS \(.*\))$/\1/p' cmake/i
 packages=build/packages
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 tool_deb=quickfp_${version}_amd64.deb
-dev_deb=quickfp-dev_${version}_amd64.deb
+dev_deb=libquickfp-dev_${version}_amd64.deb
 lib_deb=libquickfp1_${version}_amd64.deb
 python_deb=python3-quickfp_${version}_amd64.deb
 zip=quickfp-${version}-win64.zip
@@ -52,26 +52,49 @@ lib=./usr/lib/$multiarch
 mapfile -t headers < <(git ls-files include/quickfp | sed 's|^|./usr/|')
 # shellcheck disable=SC2046
 expect_files deb_files "$packages/$dev_deb" -- "${headers[@]}" \
-  "$lib/libquickfp.a" "$lib/pkgconfig/quickfp.pc" \
+  "$lib/libquickfp.a" "$lib/pkgconfig/quickfp.pc" "$lib/pkgconfig/libquickfp.pc" \
   "$lib/cmake/quickfp/quickfpConfig.cmake" "$lib/cmake/quickfp/Finduring.cmake" \
   "$lib/cmake/quickfp/quickfpConfigVersion.cmake" \
   "$lib/cmake/quickfp/quickfpTargets.cmake" \
   "$lib/cmake/quickfp/quickfpTargets-relwithdebinfo.cmake" "$lib/libquickfp.so" \
-  $(debian_docs quickfp-dev)
+  $(debian_docs libquickfp-dev)
 # shellcheck disable=SC2046
 expect_files deb_files "$packages/$lib_deb" -- "$lib/libquickfp.so.1" "$lib/libquickfp.so.$version" \
-  $(debian_docs libquickfp1) ./usr/share/lintian/overrides/libquickfp1
+  $(debian_docs libquickfp1)
 python_dir=./usr/lib/python3/dist-packages/quickfp
 extension=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
 # shellcheck disable=SC2046
 expect_files deb_files "$packages/$python_deb" -- "$python_dir/_quickfp$extension" \
   "$python_dir/__init__.py" "$python_dir/__init__.pyi" "$python_dir/dask.py" "$python_dir/py.typed" \
   $(debian_docs python3-quickfp)
+# The maintainer scripts: none for the library, whose ldconfig trigger runs
+# ldconfig (a postrm would leave it in dpkg's rc state once removed);
+# py3compile and py3clean for the Python module.
+control_files() { dpkg-deb --ctrl-tarfile "$1" | tar -t | sed 's|^\./||' | grep -v '^$'; }
+expect_files control_files "$packages/$lib_deb" -- control md5sums shlibs triggers
+dpkg-deb -I "$packages/$lib_deb" triggers | grep -qx 'activate-noawait ldconfig' ||
+  fail "$lib_deb has no ldconfig trigger"
+expect_files control_files "$packages/$python_deb" -- control md5sums postinst prerm
+dpkg-deb -I "$packages/$python_deb" postinst | grep -q 'py3compile -p python3-quickfp' ||
+  fail "$python_deb does not compile its byte code"
+dpkg-deb -I "$packages/$python_deb" prerm | grep -q 'py3clean -p python3-quickfp' ||
+  fail "$python_deb does not remove its byte code"
 zip_files() { unzip -Z1 "$1" | grep -v '/$'; }
+top=quickfp-${version}-win64
 expect_files zip_files "$packages/$zip" -- "${zip_tool_files[@]}" \
-  "quickfp-${version}-win64/LICENSE.txt" "quickfp-${version}-win64/README.txt" \
-  "quickfp-${version}-win64/quickfp.dll" "quickfp-${version}-win64/libquickfp.dll.a" \
-  "quickfp-${version}-win64/quickfp.h"
+  "$top/LICENSE.txt" "$top/README.txt" "$top/quickfp.dll" "$top/libquickfp.dll.a" \
+  "$top/include/quickfp/quickfp.h" "$top/bindings/pascal/quickfp.pas" \
+  "$top/bindings/pascal/fpsum.pas" "$top/bindings/csharp/QuickFp.cs" \
+  "$top/bindings/csharp/Fpsum.cs"
+# Its README.txt lists every file it holds, and no other.
+readme_files() {
+  unzip -p "$packages/$zip" "$top/README.txt" | tr -d '\r' | awk '
+    /^What the archive holds$/ { listing = 1; next }
+    listing && /^  [^ ]/ { gsub(/\\/, "/", $1); print top "/" $1; seen = 1; next }
+    listing && seen && /^$/ { exit }' top="$top"
+}
+mapfile -t listed < <(readme_files)
+expect_files zip_files "$packages/$zip" -- "${listed[@]}"
 # Its text files are Windows text: every line ends in CR LF.
 for text in README.txt "${tools[@]/%/.txt}"; do
   if unzip -p "$packages/$zip" "quickfp-${version}-win64/$text" | grep -q -e $'[^\r]$' -e '^$'; then
@@ -165,15 +188,48 @@ pkg-config --print-requires-private quickfp | grep -qx liburing ||
 # shellcheck disable=SC2046
 g++ -std=c++20 examples/fingerprint.cpp $(pc --cflags) $(pc --static --libs) \
   -o "$stage/pc-fingerprint"
+# The C interface through its own .pc, libquickfp.pc (-lquickfp, the shared
+# library), README.md's C example built as strictly as its users may.
+# shellcheck disable=SC2016
+sed -n '/^```c$/,/^```$/p' README.md | sed '1d;$d' >"$stage/sum.c"
+pc_c() { pkg-config --define-variable=prefix="$stage/usr" "$@" libquickfp; }
+[ "$(pc_c --libs-only-l | xargs)" = -lquickfp ] || fail "libquickfp.pc does not name -lquickfp"
+# shellcheck disable=SC2046
+gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$stage/sum.c" $(pc_c --cflags --libs) \
+  -Wl,-rpath,"$stage/usr/lib/$multiarch" -o "$stage/pc-sum" ||
+  fail "README.md's C example does not build with libquickfp.pc"
+readelf -d "$stage/pc-sum" | grep -q 'NEEDED.*\[libquickfp\.so\.1\]' ||
+  fail "the C example does not need libquickfp.so.1"
+! grep -i '^Description:.*exact' "$PKG_CONFIG_PATH/quickfp.pc" "$PKG_CONFIG_PATH/libquickfp.pc" ||
+  fail "a .pc's description says exact"
 # And with quickfp's sources as a part of the example's project, whose own
-# install and package hold the example alone, in its own libdir.
+# install and package hold the examples alone, in its own libdir; with
+# QUICKFP_INSTALL=RUNTIME, and the C interface's shared library (its
+# component quickfp_library), so that the installed fingerprint_c starts.
 cmake -S examples -B "$stage/sub" -G Ninja -DQUICKFP_SOURCE_DIR="$PWD" >/dev/null
 cmake --build "$stage/sub" >/dev/null
 DESTDIR=$stage/sub-root cmake --install "$stage/sub" >/dev/null
-expect_files find "$stage/sub-root" -type f -printf '%P\n' -- usr/local/bin/fingerprint
+expect_files find "$stage/sub-root" -type f -printf '%P\n' -- usr/local/bin/fingerprint \
+  usr/local/bin/fingerprint_c
 (cd "$stage/sub" && cpack >/dev/null)
 tar_files() { tar -tzf "$1" | sed 's|^[^/]*/||' | grep -v '/$'; }
-expect_files tar_files "$stage"/sub/quickfp_example-*.tar.gz -- bin/fingerprint
+expect_files tar_files "$stage"/sub/quickfp_example-*.tar.gz -- bin/fingerprint bin/fingerprint_c
+cmake -S examples -B "$stage/sub" -DQUICKFP_INSTALL=RUNTIME >/dev/null
+cmake --build "$stage/sub" >/dev/null
+DESTDIR=$stage/runtime-root cmake --install "$stage/sub" >/dev/null
+expect_files find "$stage/runtime-root" '(' -type f -o -type l ')' -printf '%P\n' -- \
+  usr/local/bin/fingerprint usr/local/bin/fingerprint_c usr/local/lib/libquickfp.so.1 \
+  "usr/local/lib/libquickfp.so.$version"
+(cd "$stage/sub" && rm -f quickfp_example-*.tar.gz && cpack >/dev/null)
+expect_files tar_files "$stage"/sub/quickfp_example-*.tar.gz -- bin/fingerprint bin/fingerprint_c \
+  lib/libquickfp.so.1 "lib/libquickfp.so.$version"
+# With all of quickfp's files asked for, each in a component named quickfp_.
+cmake -S examples -B "$stage/sub" -DQUICKFP_INSTALL=ON >/dev/null
+components=$(find "$stage/sub/quickfp" -name cmake_install.cmake -exec \
+  sed -n 's/.*CMAKE_INSTALL_COMPONENT STREQUAL "\([^"]*\)".*/\1/p' {} + | sort -u)
+if [ -z "$components" ] || grep -qv '^quickfp_' <<<"$components"; then
+  fail "quickfp's install components are not all named quickfp_: $components"
+fi
 [ "$(cmake -N -LA "$stage/sub" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')" = lib ] ||
   fail "quickfp as a subproject changes its parent's libdir"
 
@@ -198,7 +254,55 @@ for file in "${samples[@]}"; do
     fail "the pkg-config example differs for $file"
   [ "$output" = "$("$stage/sub/fingerprint" "$file" | od -An -c)" ] ||
     fail "the subproject example differs for $file"
+  [ "$output" = "$("$stage/build/fingerprint_c" "$file" | od -An -c)" ] ||
+    fail "the CMake C example differs for $file"
+  # The installed program alone, its library beside it, none of quickfp's
+  # packages installed.
+  [ "$output" = "$(env -u LD_LIBRARY_PATH "$stage/runtime-root/usr/local/bin/fingerprint_c" \
+    "$file" | od -An -c)" ] || fail "the installed subproject C example differs for $file"
   [ "$output" = "$(py_fingerprint "$file" | od -An -c)" ] ||
     fail "the Python module differs for $file"
 done
-echo "package-check: packages, lintian, hardening, checksums, manual pages and example consumers are right"
+# dpkg installs the packages and removes them in a copy of this system that
+# is thrown away (an overlay on / in a mount namespace of its own, so the
+# machine's own dpkg database stays untouched): installed, the library is in
+# ld.so's cache (the ldconfig trigger) and the module's byte code compiled;
+# removed, then purged, nothing of theirs is left, no package in dpkg's rc
+# state, and no file but dpkg's records and the caches of Debian's triggers.
+if unshare --mount true 2>/dev/null; then
+  debs=("$PWD/$packages/$lib_deb" "$PWD/$packages/$dev_deb" "$PWD/$packages/$tool_deb"
+        "$PWD/$packages/$python_deb")
+  left=$(unshare --mount --fork bash -euo pipefail -s "$stage/dpkg" "${debs[@]}" <<'NAMESPACE'
+root=$1
+shift
+mkdir -p "$root"
+mount -t tmpfs none "$root"
+mkdir "$root/upper" "$root/work" "$root/merged"
+mount -t overlay none -o "lowerdir=/,upperdir=$root/upper,workdir=$root/work" "$root/merged"
+mount -t proc proc "$root/merged/proc"
+mount --rbind /dev "$root/merged/dev"
+chroot "$root/merged" bash -euo pipefail -s "$@" >&2 <<'SYSTEM'
+export DEBIAN_FRONTEND=noninteractive
+dpkg -i "$@" >/dev/null
+ldconfig -p | grep -q 'libquickfp\.so\.1 ' || { echo "no libquickfp.so.1 in ld.so's cache"; exit 1; }
+ls /usr/lib/python3/dist-packages/quickfp/__pycache__/__init__.*.pyc >/dev/null ||
+  { echo "no byte code compiled"; exit 1; }
+dpkg -r python3-quickfp quickfp libquickfp-dev libquickfp1 >/dev/null
+for package in python3-quickfp quickfp libquickfp-dev libquickfp1; do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  case $status in "" | "un "*) ;; *) echo "$package is '$status' once removed"; exit 1 ;; esac
+done
+dpkg -P python3-quickfp quickfp libquickfp-dev libquickfp1 >/dev/null 2>&1
+SYSTEM
+# What the install and removal left: dpkg's records, the triggers' caches
+# (ld.so's, man-db's) and folders whose times changed are the norm.
+cd "$root/upper"
+find . -mindepth 1 \( -path ./var/lib/dpkg -o -path ./var/log -o -path ./var/cache/man \
+  -o -path ./var/cache/ldconfig -o -path ./etc/ld.so.cache -o -path ./tmp -o -path ./root \) -prune \
+  -o \( -type d -exec test -d "/{}" \; \) -o -print
+NAMESPACE
+  ) || fail "dpkg cannot install and remove the packages"
+  [ -z "$left" ] || fail "removing the packages leaves: $left"
+fi
+
+echo "package-check: packages, lintian, hardening, checksums, manual pages, example consumers and dpkg installs and removals are right"

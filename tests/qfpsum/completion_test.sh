@@ -44,6 +44,103 @@ expect "" qfpsum -j ""
 expect "" qfpsum --exclude = ""
 expect "dir/list.qfp dir/other " qfpsum -r dir/
 
+# Names with spaces and odd characters: one candidate a name, whole, asked
+# to be quoted by readline as a file name (compopt -o filenames), whatever
+# the quoting of what was typed; with bash-completion's _filedir (as md5sum's
+# completion has it) and without it.
+mkdir "$work/sp" && : >"$work/sp/with space.txt" && : >"$work/sp/it's \$odd&(1).qfp"
+whole_names() {  # COMMAND_LINE_WORDS...: the candidates, "|" after each
+  local filenames=
+  # shellcheck disable=SC2317
+  compopt() { [[ $* == *filenames* ]] && filenames=yes; return 0; }
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _qfpsum 2>/dev/null
+  unset -f compopt
+  printf '%s|' "${COMPREPLY[@]}" | tr '|' '\n' | sort | tr '\n' '|'
+  [[ $filenames ]] || printf 'not quoted as file names'
+}
+expect_whole() {
+  local want=$1 got
+  shift
+  got=$(whole_names "$@")
+  [[ $got == "$want" ]] || fail "bash ($mode): '$*' gave '$got', not '$want'"
+}
+odd="sp/it's \$odd&(1).qfp"
+spaced="sp/with space.txt"
+for mode in plain bash-completion; do
+  if [[ $mode == bash-completion ]]; then
+    # shellcheck source=/dev/null
+    source /usr/share/bash-completion/bash_completion 2>/dev/null ||
+      { fail "no /usr/share/bash-completion/bash_completion"; break; }
+    # shellcheck source=/dev/null
+    source "$completions/qfpsum.bash"
+    declare -F _filedir >/dev/null || fail "bash-completion gives no _filedir"
+  fi
+  expect_whole "$spaced|" qfpsum -c --quiet sp/w
+  expect_whole "$spaced|" qfpsum --audit = sp/w
+  expect_whole "$spaced|" qfpsum --files-from=sp/w
+  expect_whole "$odd|$spaced|" qfpsum --audit = sp/
+  # Only readline undoes the quoting typed for _filedir: these cases in the
+  # plain form alone here, in both forms on the terminal below.
+  [[ $mode == plain ]] || continue
+  expect_whole "$spaced|" qfpsum -c --quiet 'sp/with\ s'
+  expect_whole "$spaced|" qfpsum -c --quiet '"sp/with s'
+  expect_whole "$spaced|" qfpsum --files-from = 'sp/with\ '
+  # shellcheck disable=SC1003
+  expect_whole "$odd|" qfpsum -r 'sp/it\'\''s\ \$'
+done
+
+# The lines readline makes of them on a terminal (tmux), a tab pressed after
+# each, with bash-completion and without.
+typed=('qfpsum -c --quiet sp/w' 'qfpsum -c sp/with\ s' 'qfpsum --audit=sp/w'
+  'qfpsum --files-from=sp/with\ ' 'qfpsum -r sp/it' 'qfpsum "sp/with s')
+shown_lines=('qfpsum -c --quiet sp/with\ space.txt' 'qfpsum -c sp/with\ space.txt'
+  'qfpsum --audit=sp/with\ space.txt' 'qfpsum --files-from=sp/with\ space.txt'
+  "qfpsum -r sp/it\\'s\\ \\\$odd\\&\\(1\\).qfp" 'qfpsum "sp/with space.txt"')
+on_terminal() {  # RC_FILE: the lines shown
+  local server=qfpsum-completion-$$ pane='' deadline=$((SECONDS + 10)) line count=0
+  # Waits until the pane shows COUNT lines marked " #" (or the prompt, for 0).
+  wait_for() {
+    until [[ $(grep -c '^QP>.* #$' <<<"$pane") -ge $1 ]] && grep -q '^QP>' <<<"$pane"; do
+      ((SECONDS < deadline)) || return 1
+      sleep 0.02
+      pane=$(tmux -L "$server" capture-pane -p)
+    done
+  }
+  tmux -L "$server" -f /dev/null new-session -d -x 200 -y 40 -c "$work" \
+    "bash --rcfile $1 -i" || return
+  wait_for 0
+  # One line at a time: bash-completion's answer is shown before the next.
+  for line in "${typed[@]}"; do
+    tmux -L "$server" send-keys -l "$line"
+    tmux -L "$server" send-keys Tab C-e ' #' Enter
+    wait_for $((++count)) || break
+  done
+  tmux -L "$server" kill-server
+  sed -n 's/^QP>\(.*[^ ]\)  *#$/\1/p' <<<"$pane"
+}
+if command -v tmux >/dev/null; then
+  for mode in plain bash-completion; do
+    {
+      echo "PS1='QP>'"
+      [[ $mode == plain ]] || echo "source /usr/share/bash-completion/bash_completion"
+      echo "source '$completions/qfpsum.bash'"
+    } >"$work/rc-$mode"
+    if [[ $mode == bash-completion ]]; then
+      # bash-completion completes nothing in an open double quote (nor for
+      # md5sum): the last case is the plain form's alone.
+      unset 'typed[-1]' 'shown_lines[-1]'
+    fi
+    got=$(on_terminal "$work/rc-$mode")
+    want=$(printf '%s\n' "${shown_lines[@]}")
+    [[ $got == "$want" ]] || fail "bash ($mode) on a terminal shows: $got; not: $want"
+  done
+else
+  fail "no tmux, for the terminal's cases"
+fi
+
 # The long options of --help, and those completion offers for "--".
 help_options=$("$qfpsum" --help | grep -oE '^ +(-[^ ], )?--[a-z0-9-]+=?' |
   grep -oE -- '--[a-z0-9-]+=?' | sed 's/=$/=/' | sort | tr '\n' ' ')

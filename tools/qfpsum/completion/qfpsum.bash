@@ -1,4 +1,30 @@
-# bash completion for qfpsum(1): its options, and files where a name goes.
+# bash completion for qfpsum(1): its options, and files where a name goes,
+# quoted as readline quotes file names (with\ space.txt), as md5sum's are.
+
+# Candidates for the file name being typed, $cur of the caller: through
+# bash-completion's _filedir where it is loaded, which undoes the quoting of
+# what was typed and marks the candidates as file names for readline to
+# quote; else the same with compgen, one name a line.
+_qfpsum_files()
+{
+    if declare -F _filedir >/dev/null; then
+        _filedir
+        return
+    fi
+    compopt -o filenames 2>/dev/null
+    local typed=$cur word='' i
+    case $typed in
+        \"*) typed=${typed#\"} ;;
+        \'*) word=${typed#\'} typed= ;;
+    esac
+    for ((i = 0; i < ${#typed}; i++)); do
+        if [[ ${typed:i:1} == \\ ]]; then
+            ((++i))
+        fi
+        word+=${typed:i:1}
+    done
+    mapfile -t COMPREPLY < <(compgen -f -- "$word")
+}
 
 _qfpsum()
 {
@@ -15,8 +41,7 @@ _qfpsum()
     COMPREPLY=()
     case $prev in
         --files-from | --audit)
-            compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -f -- "$cur"))
+            _qfpsum_files
             return
             ;;
         -j | --jobs | --exclude)
@@ -28,12 +53,11 @@ _qfpsum()
             --check --audit= --exclude= --one-file-system --follow --progress
             --ignore-missing --quiet --status --strict --warn --help
             --version -r -0 -j -z -c -x -L -w'
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
-        [[ ${#COMPREPLY[@]} -eq 1 && $COMPREPLY == *= ]] &&
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] &&
             compopt -o nospace 2>/dev/null
         return
     fi
-    compopt -o filenames 2>/dev/null
-    COMPREPLY=($(compgen -f -- "$cur"))
+    _qfpsum_files
 }
 complete -F _qfpsum qfpsum qfpsum.exe
