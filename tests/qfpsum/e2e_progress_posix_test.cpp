@@ -156,6 +156,13 @@ TEST_F(ProgressTest, CountsOnlyTheFilesOfAListAndNeverTakesAPauseForItsEnd) {
                                 std::regex("\r2 files, [0-9]+ files/s, 0 left, "
                                            "0:00:00 left\n$")))
       << check.err;
+  // With -w too, where improper lines are reported in their turn.
+  const RunResult warned = Shell("$Q --progress -c -w list", true);
+  EXPECT_EQ(warned.out, "a: OK\nc: OK\n");
+  EXPECT_TRUE(std::regex_search(
+      warned.err, std::regex("\r2 files, [0-9]+ files/s, 0 left, "
+                             "0:00:00 left\n$")))
+      << warned.err;
   // A list fed slowly is not known whole until it ends: no files left are
   // shown before, for a pause is no end.
   const RunResult slow = Shell(
