@@ -159,9 +159,9 @@ TEST_F(ProgressTest, CountsOnlyTheFilesOfAListAndNeverTakesAPauseForItsEnd) {
   // With -w too, where improper lines are reported in their turn.
   const RunResult warned = Shell("$Q --progress -c -w list", true);
   EXPECT_EQ(warned.out, "a: OK\nc: OK\n");
-  EXPECT_TRUE(std::regex_search(
-      warned.err, std::regex("\r2 files, [0-9]+ files/s, 0 left, "
-                             "0:00:00 left\n$")))
+  EXPECT_TRUE(std::regex_search(warned.err,
+                                std::regex("\r2 files, [0-9]+ files/s, 0 left, "
+                                           "0:00:00 left\n$")))
       << warned.err;
   // A list fed slowly is not known whole until it ends: no files left are
   // shown before, for a pause is no end.
@@ -230,7 +230,8 @@ TEST_F(ProgressTest, RunsIntoOnePipeNeverTearEachOthersLines) {
   std::set<std::string> lines;
   for (int i = 0; i < 40; ++i) {
     const std::string name =
-        std::string(20 + i * 5, 'a' + i % 26) + "_" + std::to_string(i);
+        std::string(20 + i * 5, static_cast<char>('a' + i % 26)) + "_" +
+        std::to_string(i);
     File(name, std::string(i, 'x'));
     names += name + "\n";
   }
