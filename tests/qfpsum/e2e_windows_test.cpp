@@ -179,6 +179,25 @@ TEST_F(QfpsumWindowsTest, ReadsAListWhoseLinesEndInCrLf) {
   EXPECT_EQ(nul.status, 1);
 }
 
+// Notepad and PowerShell's UTF-8 begin a list with a byte order mark: it is
+// no part of the first name; one later in the list is.
+TEST_F(QfpsumWindowsTest, PassesOverAByteOrderMarkAtTheHeadOfAList) {
+  const std::wstring a = File(L"a", "summer");
+  const std::wstring b = File(L"b", std::string(30, 'A'));
+  const std::string bom = "\xEF\xBB\xBF";
+  const RunResult listed =
+      Qfpsum(L"--files-from=" +
+             Quoted(File(L"bom", bom + Utf8(a) + "\r\n" + Utf8(b) + "\r\n")));
+  EXPECT_EQ(listed.out, Line(a, a) + Line(b, b));
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.status, 0);
+  const RunResult later =
+      Qfpsum(L"--files-from=" +
+             Quoted(File(L"later", Utf8(a) + "\r\n" + bom + Utf8(b) + "\r\n")));
+  EXPECT_EQ(later.out, Line(a, a));
+  EXPECT_EQ(later.status, 1);
+}
+
 TEST_F(QfpsumWindowsTest, FailsANameThatCannotBeAPathAndNoOther) {
   const std::wstring x1 = File(L"x1", "x1's bytes");
   // One unit longer than the longest path Windows takes.

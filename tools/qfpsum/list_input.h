@@ -20,6 +20,9 @@ class ListInput {
   static std::optional<ListInput> Open(const NativeChar* path, int& error);
   /// The process's standard input, which stays open.
   static ListInput StandardInput();
+  /// Whether the NUL-terminated `path` names a regular file, which a second
+  /// open reads again from its start (not a pipe, a FIFO or a device).
+  static bool IsRegularFile(const NativeChar* path);
   ListInput(ListInput&& other) noexcept = default;
   ListInput& operator=(ListInput&&) = delete;
   ListInput(const ListInput&) = delete;
@@ -42,6 +45,10 @@ class ListInput {
   std::intptr_t handle_;  // what Read reads
   FileHandle file_;       // the file opened, none for standard input
 };
+
+/// Whether a list of names that begins with a UTF-8 byte order mark has it
+/// passed over: on Windows, whose editors and shells write one.
+bool ListsSkipByteOrderMark();
 
 }  // namespace quickfp
 

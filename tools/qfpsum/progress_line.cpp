@@ -1,6 +1,7 @@
 // The progress of a long run, as one line redrawn in place on a terminal.
 #include "progress_line.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quickfp {
@@ -43,11 +44,24 @@ bool ProgressLine::Due(Clock::time_point now) {
   return true;
 }
 
-std::string ProgressLine::Redraw(std::string_view text) {
+namespace {
+
+// The most columns a line may take on a terminal `columns` wide without
+// wrapping; no bound when the width is not known.
+std::size_t Room(std::size_t columns) {
+  return columns == 0 ? std::string_view::npos : columns - 1;
+}
+
+}  // namespace
+
+std::string ProgressLine::Redraw(std::string_view text, std::size_t columns) {
+  const std::size_t room = Room(columns);
+  text = text.substr(0, room);
   std::string bytes = "\r";
   bytes.append(text);
-  if (shown_ > text.size()) {
-    bytes.append(shown_ - text.size(), ' ');
+  const std::size_t covered = std::min(shown_, room);
+  if (covered > text.size()) {
+    bytes.append(covered - text.size(), ' ');
     bytes.push_back('\r');
     bytes.append(text);
   }
@@ -55,13 +69,10 @@ std::string ProgressLine::Redraw(std::string_view text) {
   return bytes;
 }
 
-std::string ProgressLine::Erase() {
-  if (shown_ == 0) return std::string();
-  std::string bytes = "\r";
-  bytes.append(shown_, ' ');
-  bytes.push_back('\r');
+std::size_t ProgressLine::Hide(std::size_t columns) {
+  const std::size_t blank = std::min(shown_, Room(columns));
   shown_ = 0;
-  return bytes;
+  return blank;
 }
 
 }  // namespace quickfp

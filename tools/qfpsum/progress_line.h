@@ -20,7 +20,7 @@ class ProgressLine {
  public:
   using Clock = std::chrono::steady_clock;
   /// The least time between two redraws.
-  static constexpr std::chrono::milliseconds kInterval{250};
+  static constexpr std::chrono::milliseconds kInterval{150};
 
   /// A line whose first redraw is due at once.
   explicit ProgressLine(Clock::time_point start) : next_(start) {}
@@ -28,16 +28,21 @@ class ProgressLine {
   /// True when a redraw is due at `now`; a true answer counts as one.
   bool Due(Clock::time_point now);
 
-  /// The bytes that show `text` in place of the line shown: a carriage
-  /// return, the text, and spaces over what is left of the line before.
-  std::string Redraw(std::string_view text);
+  /// The bytes that show `text` in place of the line shown, on a terminal
+  /// `columns` wide (0: not known): a carriage return, the text, and spaces
+  /// over what is left of the line before; the text is cut short of the
+  /// last column, so that the terminal never wraps it onto a second row.
+  std::string Redraw(std::string_view text, std::size_t columns = 0);
 
-  /// The bytes that erase the line shown, the cursor left at its start;
-  /// nothing when no line is shown.
-  std::string Erase();
+  /// Forgets the line shown: the columns of spaces that erase it on a
+  /// terminal `columns` wide (0: not known), 0 when no line is shown.
+  std::size_t Hide(std::size_t columns = 0);
 
   /// True while a line is shown.
   bool shown() const { return shown_ != 0; }
+
+  /// The columns of the line shown.
+  std::size_t width() const { return shown_; }
 
  private:
   Clock::time_point next_;

@@ -2,8 +2,12 @@
 // place as the files are done.
 #include "progress_meter.h"
 
+#include <algorithm>
+
 #include "name_bytes.h"
 #include "own_files.h"
+#include "stop_signals.h"
+#include "terminal_columns.h"
 
 namespace quickfp {
 
@@ -19,18 +23,27 @@ void ProgressMeter::Tick() {
 void ProgressMeter::Draw() {
   const std::string text =
       ProgressText(done_, total_, ProgressLine::Clock::now() - start_);
-  WriteText(StandardStream::kError, line_.Redraw(text));
+  // Read at each redraw, the width follows a terminal resized.
+  columns_ = ErrorTerminalColumns();
+  const std::size_t before = line_.width();
+  const std::string bytes = line_.Redraw(text, columns_);
+  // A stop in the middle of the write erases all it may have covered.
+  SetLineToErase(std::max(before, line_.width()));
+  WriteText(StandardStream::kError, bytes);
+  SetLineToErase(line_.width());
 }
 
-void ProgressMeter::Erase() {
+void ProgressMeter::Erase() noexcept {
   if (!active_ || !line_.shown()) return;
-  WriteText(StandardStream::kError, line_.Erase());
+  EraseErrorLine(line_.Hide(columns_));
+  SetLineToErase(0);
 }
 
 void ProgressMeter::Finish() {
   if (!active_) return;
   Draw();
   WriteText(StandardStream::kError, "\n");
+  SetLineToErase(0);
   active_ = false;
 }
 

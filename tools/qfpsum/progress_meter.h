@@ -25,11 +25,11 @@ class ProgressMeter {
   void FileDone() {
     if (!active_) return;
     ++done_;
-    if ((done_ & kCheckEvery) == 0 || done_ == 1) Tick();
+    Tick();
   }
 
   /// Sets the number of files the run will have done at its end, as a list
-  /// file counted ahead tells it.
+  /// file counted ahead tells it (0: not known).
   void SetTotal(std::uint64_t total) { total_ = total; }
 
   /// Counts one name handed to the batch.
@@ -38,26 +38,29 @@ class ProgressMeter {
     if (listed_) total_ = given_;
   }
 
-  /// The names of the run are all known: the total is those given.
+  /// The names of the run are all known, its list read to its end: the
+  /// total is those given.
   void ListingDone() {
     listed_ = true;
     total_ = given_;
   }
 
-  /// Erases the line, so that a message takes its place; the next file done
-  /// draws it again.
-  void Erase();
+  /// True while the line is shown.
+  bool shown() const { return active_ && line_.shown(); }
+
+  /// Erases the line, so that a message takes its place; the next redraw
+  /// due draws it again. Allocates nothing.
+  void Erase() noexcept;
+
+  /// Draws the line now, with the figures so far.
+  void Draw();
 
   /// Draws the line a last time, with the figures of the whole run, and
   /// ends it.
   void Finish();
 
  private:
-  // The clock is read once in this many files, plus one.
-  static constexpr std::uint64_t kCheckEvery = 63;
-
   void Tick();
-  void Draw();
 
   bool active_;
   std::uint64_t done_ = 0;
@@ -66,6 +69,7 @@ class ProgressMeter {
   bool listed_ = false;
   ProgressLine::Clock::time_point start_;
   ProgressLine line_;
+  std::size_t columns_ = 0;  // the terminal's width at the last redraw
 };
 
 }  // namespace quickfp

@@ -11,10 +11,12 @@
 // sees the status the signal gives. After the first stop, each of the
 // signals takes its default action at once: a second one ends a write that
 // waits on a reader who never reads. Signals ignored at the start (nohup)
-// stay ignored.
+// stay ignored. A line shown on standard error to be redrawn in place (the
+// progress line) is erased at every end a stop makes.
 #ifndef QUICKFP_STOP_SIGNALS_H_
 #define QUICKFP_STOP_SIGNALS_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "standard_streams.h"
@@ -25,9 +27,25 @@ namespace quickfp {
 /// made.
 void CatchStopSignals();
 
-/// Writes all of `lines` (whole lines, each ended by '\n') to `stream`
+/// Writes all of `lines` (whole lines, each ended by `line_end`) to `stream`
 /// under the invariant above: 0, or the OS's code of the write that failed.
-int WriteLines(StandardStream stream, std::string_view lines);
+/// When a fault cuts a line of standard output that is a regular file, and
+/// nothing was written after it, the file is cut back to its last whole line.
+int WriteLines(StandardStream stream, std::string_view lines,
+               char line_end = '\n');
+
+/// The most bytes one write of standard output may have for writes of other
+/// processes never to come between its bytes (PIPE_BUF where it is a pipe),
+/// or 0 where there is no such bound.
+std::size_t AtomicOutputLimit();
+
+/// Records that a line of `columns` columns (0 for none) stands on standard
+/// error, to be erased when a stop ends the process. Async-signal-safe.
+void SetLineToErase(std::size_t columns) noexcept;
+
+/// Writes the bytes that erase a line of `columns` columns on standard error,
+/// the cursor left at its start. Allocates nothing; async-signal-safe.
+void EraseErrorLine(std::size_t columns) noexcept;
 
 }  // namespace quickfp
 

@@ -93,9 +93,15 @@ struct OutputFailure {
   int error;
 };
 
+// The progress line, erased before anything else goes to the terminal.
+ProgressMeter* progress_shown = nullptr;
+
 // Standard output through a large buffer, written when it fills, at the end
 // and before anything goes to standard error; on a terminal at the end of
-// each line. Only whole lines are written: a line cut by memory running out
+// each line, the progress line erased before and drawn again after. Only
+// whole lines are written, into a pipe in writes of at most PIPE_BUF bytes
+// that end at a line end, so that the lines of runs writing into one pipe
+// never come between each other's bytes. A line cut by memory running out
 // while it was made stays behind.
 class SumOutput {
  public:
@@ -104,9 +110,12 @@ class SumOutput {
   // Allocates nothing, so that it stands before everything that may fail.
   SumOutput() = default;
 
-  // Readies the buffer; each line is written when done with `each_line`.
-  void Start(bool each_line) {
+  // Readies the buffer; each line, ended by `line_end`, is written when done
+  // with `each_line`.
+  void Start(bool each_line, char line_end) {
     each_line_ = each_line;
+    line_end_ = line_end;
+    atomic_limit_ = AtomicOutputLimit();
     buffer_.reserve(kFlushAt + 4096);
   }
   std::string& Buffer() { return buffer_; }
@@ -117,33 +126,57 @@ class SumOutput {
   // Writes the whole lines held; throws OutputFailure when that fails.
   void Flush() {
     if (complete_ == 0) return;
-    const int error = WriteLines(StandardStream::kOutput,
-                                 std::string_view(buffer_.data(), complete_));
+    const bool redraw =
+        each_line_ && progress_shown != nullptr && progress_shown->shown();
+    if (redraw) progress_shown->Erase();
+    const int error = WriteHeld();
     buffer_.erase(0, complete_);
     complete_ = 0;
     if (error != 0) throw OutputFailure{error};
+    if (redraw) progress_shown->Draw();
   }
   // The last words of a run that must end now: the whole lines held, then
   // `line` (a fixed text) to standard error. Allocates nothing.
   void LastWords(std::string_view line) noexcept {
+    if (progress_shown != nullptr) progress_shown->Erase();
     if (complete_ != 0) {
-      WriteLines(StandardStream::kOutput,
-                 std::string_view(buffer_.data(), complete_));
+      WriteHeld();
       complete_ = 0;
     }
     WriteLines(StandardStream::kError, line);
   }
 
  private:
+  // Writes the whole lines held: 0, or the OS's code of the write that
+  // failed. Allocates nothing.
+  int WriteHeld() noexcept {
+    std::string_view rest(buffer_.data(), complete_);
+    while (!rest.empty()) {
+      std::size_t take = rest.size();
+      if (atomic_limit_ != 0 && take > atomic_limit_) {
+        // The lines that fit whole, or a longer line alone.
+        const std::size_t end = rest.rfind(line_end_, atomic_limit_ - 1);
+        take =
+            end != std::string_view::npos ? end + 1 : rest.find(line_end_) + 1;
+        if (take == 0) take = rest.size();  // no line end: never so held
+      }
+      const int error =
+          WriteLines(StandardStream::kOutput, rest.substr(0, take), line_end_);
+      if (error != 0) return error;
+      rest.remove_prefix(take);
+    }
+    return 0;
+  }
+
   std::string buffer_;
   std::size_t complete_ = 0;  // the bytes of `buffer_` that are whole lines
   bool each_line_ = false;
+  char line_end_ = '\n';
+  std::size_t atomic_limit_ = 0;  // the most bytes a write may have, or 0
 };
 
-// What a message shows itself after: the run's output, written first, and
-// its progress line, erased first.
+// What a message shows itself after: the run's output, written first.
 SumOutput* output_shown = nullptr;
-ProgressMeter* progress_shown = nullptr;
 
 // Writes "qfpsum: TEXT" and a newline to standard error, after the lines
 // done.
@@ -260,17 +293,23 @@ FileResult FingerprintStandardInput() {
 class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
+  // Whether the names given so far are all the run's: false while more may
+  // come in a later batch.
+  using AllGiven = std::function<bool()>;
 
   // The names `names` gives, from --files-from when `listed`.
-  NameSource(Names names, Run& run, bool listed)
-      : names_(std::move(names)), run_(run), listed_(listed) {}
+  NameSource(Names names, Run& run, bool listed, AllGiven all_given)
+      : names_(std::move(names)),
+        run_(run),
+        listed_(listed),
+        all_given_(std::move(all_given)) {}
 
   // The next name, counted for the progress line.
   bool Next(FileRequest& file) {
     const bool more = NextName(file);
     if (more) {
       run_.progress.NameGiven();
-    } else {
+    } else if (all_given_()) {
       run_.progress.ListingDone();
     }
     return more;
@@ -321,6 +360,7 @@ class NameSource {
   Names names_;
   Run& run_;
   bool listed_;
+  AllGiven all_given_;
   bool failed_ = false;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
@@ -346,9 +386,10 @@ bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 }
 
 // Prints the lines of the files `names` gives (from --files-from when
-// `listed`); false when one failed.
-bool Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
-  NameSource source(std::move(names), run, listed);
+// `listed`), the run's last when `all_given` says so; false when one failed.
+bool Fingerprint(Run& run, NameSource::Names names,
+                 NameSource::AllGiven all_given, bool listed = false) {
+  NameSource source(std::move(names), run, listed, std::move(all_given));
   bool all_printed = true;
   FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
                       [&](const FileRequest& file, const FileResult& result) {
@@ -397,6 +438,9 @@ class ListPatience {
     return true;
   }
 
+  // Whether the batch that reads now ended for a list that kept it waiting.
+  [[nodiscard]] bool Paused() const { return paused_; }
+
   // Whether the last batch ended for a list that kept it waiting; the next
   // MayRead then waits for the list.
   [[nodiscard]] bool TakePause() {
@@ -429,6 +473,12 @@ class ListNames {
       if (!run_.options.null_separated && !reader_.Cut()) {
         DropTextLineEnd(record_);
       }
+      // Notepad and PowerShell begin a UTF-8 text with a byte order mark.
+      if (first_ && ListsSkipByteOrderMark() &&
+          record_.starts_with(kByteOrderMark)) {
+        record_.erase(0, kByteOrderMark.size());
+      }
+      first_ = false;
       if (record_.empty()) continue;
       AssignTextOfBytes(name, record_);
       if (const std::string fault = NameFault(name, reader_.Cut());
@@ -453,12 +503,18 @@ class ListNames {
   // Whether the last batch ended for a list that kept it waiting.
   [[nodiscard]] bool TakePause() { return patience_.TakePause(); }
 
+  // Whether the list has been read to its end (not only paused).
+  [[nodiscard]] bool Ended() const { return !patience_.Paused(); }
+
  private:
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
   Run& run_;
   ListPatience patience_;
   RecordReader reader_;
   NativeStringView list_;
   std::string record_;
+  bool first_ = true;  // the next record is the list's first
   bool failed_ = false;
 };
 
@@ -484,7 +540,7 @@ bool FingerprintAll(Run& run) {
       all_printed =
           Fingerprint(
               run, [&names](NativeString& name) { return names.Next(name); },
-              true) &&
+              [&names] { return names.Ended(); }, true) &&
           all_printed;
       // Every line done goes out while the list keeps the run waiting.
       run.out.Flush();
@@ -505,16 +561,18 @@ bool FingerprintAll(Run& run) {
       ++index;
       continue;
     }
-    all_printed = Fingerprint(run,
-                              [&](NativeString& name) {
-                                if (index == files.size() ||
-                                    EqualsAscii(files[index], "-")) {
-                                  return false;
-                                }
-                                name = files[index++];
-                                return true;
-                              }) &&
-                  all_printed;
+    all_printed =
+        Fingerprint(
+            run,
+            [&](NativeString& name) {
+              if (index == files.size() || EqualsAscii(files[index], "-")) {
+                return false;
+              }
+              name = files[index++];
+              return true;
+            },
+            [&] { return index == files.size(); }) &&
+        all_printed;
   }
   return all_printed;
 }
@@ -681,22 +739,60 @@ bool CheckAll(Run& run, const std::vector<NativeString>& lists) {
   return all_matched;
 }
 
-// The records of the lists `lists` ("-" counts none), counted ahead for the
-// progress line.
-std::uint64_t CountRecords(const std::vector<NativeString>& lists,
-                           char separator) {
+// The files a run of the lists `lists` will do, counted ahead for the
+// progress line: the records `counts` takes; 0 (not known) unless every list
+// is a regular file, read again from its start, for a pipe, a FIFO or
+// standard input can be read once only.
+std::uint64_t CountAhead(
+    const std::vector<NativeString>& lists, char separator, std::size_t longest,
+    const std::function<bool(std::string_view record, bool cut)>& counts) {
   std::uint64_t count = 0;
   for (const NativeString& list : lists) {
+    if (EqualsAscii(list, "-") || !ListInput::IsRegularFile(list.c_str())) {
+      return 0;
+    }
     int error = 0;
-    std::optional<ListInput> stream =
-        EqualsAscii(list, "-") ? std::nullopt
-                               : ListInput::Open(list.c_str(), error);
-    if (!stream) continue;
-    RecordReader reader(ReadsOf(*stream), separator, MaxCheckLine());
+    std::optional<ListInput> stream = ListInput::Open(list.c_str(), error);
+    if (!stream) return 0;
+    RecordReader reader(ReadsOf(*stream), separator, longest);
     std::string record;
-    while (reader.Next(record, error)) count += record.empty() ? 0 : 1;
+    while (reader.Next(record, error)) {
+      if (counts(record, reader.Cut())) ++count;
+    }
+    if (error != 0) return 0;
   }
   return count;
+}
+
+// The names of the --files-from list, counted ahead; 0 (not known) where a
+// name may stand for more files (-r) or for none (--exclude).
+std::uint64_t CountListed(const Run& run) {
+  const SumOptions& options = run.options;
+  if (options.recursive || !options.excludes.empty()) return 0;
+  const bool text = !options.null_separated;
+  return CountAhead({*options.files_from}, text ? '\n' : '\0', MaxNameBytes(),
+                    [text](std::string_view record, bool cut) {
+                      if (text && !cut && record.ends_with('\r')) {
+                        record.remove_suffix(1);
+                      }
+                      return !record.empty();
+                    });
+}
+
+// The files the checks of `lists` will do, counted ahead: neither comments
+// nor blank lines, nor improper lines unless -w warns of them in turn.
+std::uint64_t CountChecked(const Run& run,
+                           const std::vector<NativeString>& lists) {
+  const SumOptions& options = run.options;
+  return CountAhead(lists, LineEnd(run), MaxCheckLine(),
+                    [&](std::string_view text, bool cut) {
+                      if (!options.zero && !cut && text.ends_with('\r')) {
+                        text.remove_suffix(1);
+                      }
+                      if (IsSkippedLine(text)) return false;
+                      return options.warn ||
+                             ParseSumLine(text, run.escape, cut).has_value();
+                    });
 }
 
 // Readies what the options ask for beyond the plain run: the patterns, the
@@ -711,8 +807,7 @@ bool StartFeatures(Run& run) {
   run.rules = {&run.excluded, &run.own_files, options.follow,
                options.one_file_system};
   if (options.files_from && run.progress.active()) {
-    run.progress.SetTotal(CountRecords({*options.files_from},
-                                       options.null_separated ? '\0' : '\n'));
+    run.progress.SetTotal(CountListed(run));
   }
   if (!options.audit) return true;
   const NativeString& name = *options.audit;
@@ -828,7 +923,8 @@ int RunSum(int argc, char** argv, SumOutput& out) {
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);
   }
-  out.Start(StandardOutputSink().Kind() == OutputKind::kConsole);
+  out.Start(StandardOutputSink().Kind() == OutputKind::kConsole,
+            options.zero ? '\0' : '\n');
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   Run run(options, jobs, out);
   bool operands_found = true;
@@ -850,7 +946,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
     std::vector<NativeString> lists = run.options.files;
     if (lists.empty()) lists.push_back(ToNative("-"));
     if (run.progress.active()) {
-      run.progress.SetTotal(CountRecords(lists, LineEnd(run)));
+      run.progress.SetTotal(CountChecked(run, lists));
     }
     all_done = CheckAll(run, lists) && all_done;
   } else {

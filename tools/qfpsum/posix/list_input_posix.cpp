@@ -1,6 +1,7 @@
 // Bytes read in order on POSIX: open(2) and read(2).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,13 @@ std::optional<ListInput> ListInput::Open(const NativeChar* path, int& error) {
 }
 
 ListInput ListInput::StandardInput() { return ListInput(STDIN_FILENO); }
+
+bool ListInput::IsRegularFile(const NativeChar* path) {
+  struct stat file = {};
+  return ::stat(path, &file) == 0 && S_ISREG(file.st_mode);
+}
+
+bool ListsSkipByteOrderMark() { return false; }
 
 std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,
                                            int& error) {

@@ -1,9 +1,12 @@
 // The stop signals on POSIX: a handler of a few atomic steps, and a write
 // loop that looks at what it recorded between the calls of write(2).
+#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -23,10 +26,14 @@ std::atomic<int> state{kIdle};
 std::atomic<int> stop_signal{0};  // the first stop signal that came
 sigset_t caught;                  // the stop signals the handler takes
 
+std::atomic<std::size_t> line_to_erase{0};  // columns, on standard error
+
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 // Ends the process by `signal`'s default action. Async-signal-safe.
 [[noreturn]] void EndBy(int signal) {
+  EraseErrorLine(line_to_erase.exchange(0));
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   ::sigaction(signal, &default_action, nullptr);
@@ -63,6 +70,29 @@ void OnStop(int signal) {
   errno = saved_errno;
 }
 
+// Cuts the last `cut` bytes written off standard output, where it is a
+// regular file that ends where they do (nothing was written after them).
+void CutBackOutput(std::size_t cut) {
+  struct stat file = {};
+  if (::fstat(STDOUT_FILENO, &file) != 0 || !S_ISREG(file.st_mode)) return;
+  const off_t end = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  if (end < 0 || end != file.st_size || static_cast<std::size_t>(end) < cut) {
+    return;
+  }
+  const off_t whole = end - static_cast<off_t>(cut);
+  if (::ftruncate(STDOUT_FILENO, whole) == 0) {
+    ::lseek(STDOUT_FILENO, whole, SEEK_SET);
+  }
+}
+
+// The bytes of a line cut at the end of `written`, whose lines end with
+// `line_end`.
+std::size_t CutLine(std::string_view written, char line_end) {
+  const std::size_t end = written.rfind(line_end);
+  return end == std::string_view::npos ? written.size()
+                                       : written.size() - end - 1;
+}
+
 }  // namespace
 
 void CatchStopSignals() {
@@ -86,7 +116,31 @@ void CatchStopSignals() {
   }
 }
 
-int WriteLines(StandardStream stream, std::string_view lines) {
+std::size_t AtomicOutputLimit() {
+  struct stat file = {};
+  if (::fstat(STDOUT_FILENO, &file) != 0 || !S_ISFIFO(file.st_mode)) return 0;
+  return PIPE_BUF;
+}
+
+void SetLineToErase(std::size_t columns) noexcept {
+  line_to_erase.store(columns);
+}
+
+void EraseErrorLine(std::size_t columns) noexcept {
+  if (columns == 0) return;
+  static constexpr char kSpaces[] =
+      "                                                                ";
+  (void)!::write(STDERR_FILENO, "\r", 1);
+  while (columns != 0) {
+    const ssize_t done =
+        ::write(STDERR_FILENO, kSpaces, std::min(columns, sizeof kSpaces - 1));
+    if (done <= 0) break;  // nothing is left to report it
+    columns -= static_cast<std::size_t>(done);
+  }
+  (void)!::write(STDERR_FILENO, "\r", 1);
+}
+
+int WriteLines(StandardStream stream, std::string_view lines, char line_end) {
   int seen = kIdle;
   if (!state.compare_exchange_strong(seen, kWriting)) {
     EndBy(stop_signal.load());  // a handler is ending the process
@@ -97,9 +151,9 @@ int WriteLines(StandardStream stream, std::string_view lines) {
   int error = 0;
   while (written < lines.size()) {
     if (state.load() == kWritingStopped) {
-      if (written == 0 || lines[written - 1] == '\n') break;
+      if (written == 0 || lines[written - 1] == line_end) break;
       // Only to the end of the line that is cut.
-      const std::size_t end = lines.find('\n', written);
+      const std::size_t end = lines.find(line_end, written);
       if (end != std::string_view::npos) lines = lines.substr(0, end + 1);
     }
     const ssize_t done =
@@ -114,6 +168,9 @@ int WriteLines(StandardStream stream, std::string_view lines) {
       break;
     }
     written += static_cast<std::size_t>(done);
+  }
+  if (error != 0 && stream == StandardStream::kOutput && written != 0) {
+    CutBackOutput(CutLine(lines.substr(0, written), line_end));
   }
   seen = kWriting;
   if (!state.compare_exchange_strong(seen, kIdle)) EndBy(stop_signal.load());

@@ -27,6 +27,17 @@ ListInput ListInput::StandardInput() {
       reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_INPUT_HANDLE)));
 }
 
+bool ListInput::IsRegularFile(const NativeChar* path) {
+  // Pipes and devices are named below \\.\ (a pipe's attributes may look
+  // like a file's).
+  if (NativeStringView(path).starts_with(L"\\\\.\\")) return false;
+  const DWORD attributes = ::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+bool ListsSkipByteOrderMark() { return true; }
+
 std::optional<std::size_t> ListInput::Read(char* buffer, std::size_t count,
                                            int& error) {
   DWORD got = 0;

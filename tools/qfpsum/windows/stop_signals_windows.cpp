@@ -3,6 +3,7 @@
 // ends it, with STATUS_CONTROL_C_EXIT, once no write is under way.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "name_bytes.h"
@@ -18,9 +19,22 @@ enum State : int { kIdle, kWriting, kWritingStopped, kStopping };
 
 std::atomic<int> state{kIdle};
 
+std::atomic<std::size_t> line_to_erase{0};  // columns, on standard error
+
 constexpr UINT kStoppedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
-[[noreturn]] void End() { ::ExitProcess(kStoppedStatus); }
+[[noreturn]] void End() {
+  EraseErrorLine(line_to_erase.exchange(0));
+  ::ExitProcess(kStoppedStatus);
+}
+
+// Writes `bytes` to standard error, or what of them it takes.
+bool WriteError(std::string_view bytes) {
+  DWORD done = 0;
+  return ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), bytes.data(),
+                     static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+         done != 0;
+}
 
 BOOL WINAPI OnStop(DWORD /*event*/) {
   int seen = state.load();
@@ -44,7 +58,31 @@ BOOL WINAPI OnStop(DWORD /*event*/) {
 
 void CatchStopSignals() { ::SetConsoleCtrlHandler(OnStop, TRUE); }
 
-int WriteLines(StandardStream stream, std::string_view lines) {
+std::size_t AtomicOutputLimit() {
+  // Writes of other processes come between the pieces a pipe takes.
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return ::GetFileType(output) == FILE_TYPE_PIPE ? 4096 : 0;
+}
+
+void SetLineToErase(std::size_t columns) noexcept {
+  line_to_erase.store(columns);
+}
+
+void EraseErrorLine(std::size_t columns) noexcept {
+  if (columns == 0) return;
+  static constexpr char kSpaces[] =
+      "                                                                ";
+  WriteError("\r");
+  while (columns != 0) {
+    const std::size_t count = std::min(columns, sizeof kSpaces - 1);
+    if (!WriteError(std::string_view(kSpaces, count))) break;
+    columns -= count;
+  }
+  WriteError("\r");
+}
+
+int WriteLines(StandardStream stream, std::string_view lines,
+               char /*line_end*/) {
   int seen = kIdle;
   if (!state.compare_exchange_strong(seen, kWriting)) {
     for (;;) ::Sleep(INFINITE);  // the handler is ending the process
