@@ -58,7 +58,6 @@ class FileReader {
   static constexpr std::size_t kHeldFolders = 4;
 
  protected:
-
   /// Opens the file of `request` in this reader's thread.
   std::optional<FileStream> Open(const FileRequest& request, int& error) {
     return OpenRequested(folders_, request, error);

@@ -110,9 +110,9 @@ bool Refused(int error) {
 // Maps `count` windows in one block, never zero-filled by hand: a page takes
 // memory only once a file is read into it. nullptr where none can be had.
 WindowBuffer* MapWindows(std::size_t count) {
-  void* block = ::mmap(nullptr, count * sizeof(WindowBuffer),
-                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                       -1, 0);
+  void* block =
+      ::mmap(nullptr, count * sizeof(WindowBuffer), PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return block == MAP_FAILED ? nullptr : static_cast<WindowBuffer*>(block);
 }
 
@@ -122,15 +122,23 @@ WindowBuffer* MapWindows(std::size_t count) {
 // descriptors are closed. At most one group's worth at a time.
 class LeftBehind {
  public:
-  // Keeps a ring's mappings, its descriptor closed, and stops it.
-  void AddRing(io_uring& ring) {
+  // Keeps the mappings of `ring`, whose descriptor the caller then
+  // closes; false, keeping none, where memory ran out.
+  bool AddRing(const io_uring& ring) noexcept {
     const std::lock_guard lock(mutex_);
-    mappings_.push_back({ring.sq.sqes, *ring.sq.kring_entries *
-                                           sizeof(io_uring_sqe)});
-    mappings_.push_back({ring.sq.ring_ptr, ring.sq.ring_sz});
-    if (ring.cq.ring_ptr != ring.sq.ring_ptr) {
-      mappings_.push_back({ring.cq.ring_ptr, ring.cq.ring_sz});
+    const std::size_t had = mappings_.size();
+    try {
+      mappings_.push_back(
+          {ring.sq.sqes, *ring.sq.kring_entries * sizeof(io_uring_sqe)});
+      mappings_.push_back({ring.sq.ring_ptr, ring.sq.ring_sz});
+      if (ring.cq.ring_ptr != ring.sq.ring_ptr) {
+        mappings_.push_back({ring.cq.ring_ptr, ring.cq.ring_sz});
+      }
+    } catch (...) {
+      mappings_.resize(had);
+      return false;
     }
+    return true;
   }
   // Keeps a block of `count` windows; false where one is kept already.
   bool KeepWindows(WindowBuffer* block, std::size_t count) {
@@ -184,8 +192,10 @@ LeftBehind& Left() {
 // What the readers of one group share with each reader.
 struct Shared {
   bool leave_to_exit = false;
-  // Files in flight of the readers whose reads wait for the disk, each
-  // counted by its reader from its start to its hand-on.
+  // Readers whose last reads waited for the disk: while there are any, the
+  // disk is the group's, and every reader counts its files in flight.
+  std::atomic<unsigned> waiting_readers{0};
+  // The files in flight of the readers that count them.
   std::atomic<unsigned> disk_files{0};
 };
 
@@ -229,10 +239,10 @@ class UringReader final : public FileReader {
       }
       Drain();
     }
-    if (shared_->leave_to_exit) {
-      // Each unmap holds up every thread of the process: the mappings go
-      // with the next group's start or the process's exit, not one by one.
-      Left().AddRing(ring_);
+    SetReadsWait(false);  // the other readers' disk is no longer this one's
+    // Each unmap holds up every thread of the process: the mappings go with
+    // the next group's start or the process's exit, not one by one.
+    if (shared_->leave_to_exit && Left().AddRing(ring_)) {
       ::close(ring_.ring_fd);
     } else {
       RingEnds();
@@ -271,12 +281,13 @@ class UringReader final : public FileReader {
 
   [[nodiscard]] bool HasRoom() const override {
     const auto in_flight = static_cast<unsigned>(depth_ - free_.size());
-    if (!reads_wait_) return in_flight < std::min(depth_, kCachedDepth);
-    // A reader may always have one file in flight; the group's files that
-    // wait are a few past kDiskFiles at most, one for each reader that
-    // looked at once.
-    return in_flight < depth_ &&
-           (in_flight == 0 ||
+    const unsigned limit =
+        reads_wait_ ? depth_ : std::min(depth_, kCachedDepth);
+    // A reader may always have one file in flight; the group's, while its
+    // reads wait, are a few past kDiskFiles at most, one for each reader
+    // that looked at once.
+    return in_flight < limit &&
+           (!counting_ || in_flight == 0 ||
             shared_->disk_files.load(std::memory_order_relaxed) < kDiskFiles);
   }
   [[nodiscard]] bool Busy() const override { return free_.size() < depth_; }
@@ -285,7 +296,8 @@ class UringReader final : public FileReader {
   void Start(const FileRequest& request, std::uint64_t tag) override {
     const unsigned index = free_.back();
     free_.pop_back();
-    if (reads_wait_) Count(1);
+    Count();
+    if (counting_) shared_->disk_files.fetch_add(1, std::memory_order_relaxed);
     Entry& entry = entries_[index];
     entry.Begin(tag, request);
     try {
@@ -297,7 +309,8 @@ class UringReader final : public FileReader {
       Close(entry);
       Unpin(entry);
       free_.push_back(index);
-      if (reads_wait_) Count(-1);
+      if (counting_)
+        shared_->disk_files.fetch_sub(1, std::memory_order_relaxed);
       throw;
     }
   }
@@ -332,8 +345,12 @@ class UringReader final : public FileReader {
       }
       free_.push_back(index);
     }
-    if (reads_wait_) Count(-static_cast<int>(done_.size()));
+    if (counting_) {
+      shared_->disk_files.fetch_sub(static_cast<unsigned>(done_.size()),
+                                    std::memory_order_relaxed);
+    }
     done_.clear();
+    Count();
     while (waiting_head_ < waiting_.size() &&
            HasWindowRoom(entries_[waiting_[waiting_head_]].want)) {
       Read(waiting_[waiting_head_++]);
@@ -695,19 +712,32 @@ class UringReader final : public FileReader {
     if (result >= 0) reads_unsubmitted_ = 0;
   }
 
-  // Whether reads wait for the disk, from now on: while they do, the files
-  // in flight count among the group's (invariant: the reader has counted
-  // each of its files in flight then, and none else).
+  // Whether this reader's reads wait for the disk, from now on.
   void SetReadsWait(bool wait) {
     if (wait == reads_wait_) return;
-    const auto in_flight = static_cast<int>(depth_ - free_.size());
-    Count(wait ? in_flight : -in_flight);
     reads_wait_ = wait;
+    if (wait) {
+      shared_->waiting_readers.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      shared_->waiting_readers.fetch_sub(1, std::memory_order_relaxed);
+    }
+    Count();
   }
-  void Count(int files) {
-    if (files != 0) {
-      shared_->disk_files.fetch_add(static_cast<unsigned>(files),
-                                    std::memory_order_relaxed);
+
+  // Counts the files in flight among the group's while some reader's reads
+  // wait, and stops when none does. Invariant: while `counting_`, each of
+  // the reader's files in flight is counted in `disk_files` once; else
+  // none is.
+  void Count() {
+    const bool count =
+        shared_->waiting_readers.load(std::memory_order_relaxed) != 0;
+    if (count == counting_) return;
+    counting_ = count;
+    const auto in_flight = static_cast<unsigned>(depth_ - free_.size());
+    if (count) {
+      shared_->disk_files.fetch_add(in_flight, std::memory_order_relaxed);
+    } else {
+      shared_->disk_files.fetch_sub(in_flight, std::memory_order_relaxed);
     }
   }
 
@@ -752,6 +782,7 @@ class UringReader final : public FileReader {
   unsigned reads_in_ring_ = 0;        // reads asked of the ring, not complete
   unsigned reads_unsubmitted_ = 0;    // of those, the ones not yet submitted
   bool reads_wait_ = false;           // some submitted waited for the disk
+  bool counting_ = false;             // its files count among the group's
   std::array<Pin, kPinnedFolders> pins_;
 };
 
