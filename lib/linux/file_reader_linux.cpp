@@ -183,10 +183,8 @@ class LeftBehind {
 };
 
 LeftBehind& Left() {
-  // Never destroyed: what it holds is the process's exit's to reclaim, and
-  // stays reachable through it until then.
-  static LeftBehind* const left = new LeftBehind;
-  return *left;
+  static LeftBehind left;
+  return left;
 }
 
 // What the readers of one group share with each reader.

@@ -456,8 +456,8 @@ TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
 TEST_F(FileReaderTest, ReadersOfAGroupKeepFewFilesInFlightWhileReadsWait) {
   // Eight readers of one group, kept full in turn, each with room for 64
   // files: once their reads wait for the disk, the group's files in flight
-  // stay near 128 together (one more for each reader that looks at once),
-  // where eight alone would have 512.
+  // stay near 128 together (past it by the 32 at most of a reader whose
+  // last reads the cache served), where eight alone would have 512.
   if (QUICKFP_TESTS_RING == 0) GTEST_SKIP() << "one file at a time";
   constexpr int kReaders = 8;
   const MadeFiles made = MakeFiles(700);
@@ -495,7 +495,7 @@ TEST_F(FileReaderTest, ReadersOfAGroupKeepFewFilesInFlightWhileReadsWait) {
     }
   }
   EXPECT_EQ(std::ranges::count(finishes, 1), files);
-  EXPECT_LE(most_later, 128 + kReaders);
+  EXPECT_LE(most_later, 128 + 32);
 }
 
 TEST_F(FileReaderTest, AGroupLeftToExitKeepsItsRingsMappedUntilTheNextGroup) {
