@@ -101,7 +101,8 @@ static void UnshareTable(void) {
 static void* ListThread(void* arg) {
   (void)arg;
   UnshareTable();
-  static _Thread_local unsigned char window[kWindow] __attribute__((aligned(4096)));
+  static _Thread_local unsigned char window[kWindow]
+      __attribute__((aligned(4096)));
   struct Out* out = malloc(sizeof *out);
   out->used = 0;
   for (;;) {
@@ -128,7 +129,8 @@ static void* LimitThread(void* arg) {
   CPU_SET((int)(intptr_t)arg, &one);
   pthread_setaffinity_np(pthread_self(), sizeof one, &one);
   UnshareTable();
-  static _Thread_local unsigned char window[kWindow] __attribute__((aligned(4096)));
+  static _Thread_local unsigned char window[kWindow]
+      __attribute__((aligned(4096)));
   char folder[4096] = "";
   int folder_fd = -1;
   uint64_t sum = 0;
@@ -149,8 +151,8 @@ static void* LimitThread(void* arg) {
         folder_fd = open(length ? folder : ".", O_PATH | O_DIRECTORY);
       }
       const char* name = slash ? slash + 1 : names[i];
-      sum += DoFile(openat(folder_fd, name, kOpenFlags), NULL, name, window,
-                    NULL);
+      sum +=
+          DoFile(openat(folder_fd, name, kOpenFlags), NULL, name, window, NULL);
     }
   }
   atomic_fetch_add(&total, sum);
@@ -182,7 +184,8 @@ static int ByName(const void* a, const void* b) {
 static void* WalkThread(void* arg) {
   (void)arg;
   UnshareTable();
-  static _Thread_local unsigned char window[kWindow] __attribute__((aligned(4096)));
+  static _Thread_local unsigned char window[kWindow]
+      __attribute__((aligned(4096)));
   struct Out* out = malloc(sizeof *out);
   out->used = 0;
   for (;;) {
@@ -347,7 +350,8 @@ int main(int argc, char** argv) {
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
       } else if (fstat(fd, &st) == 0 && st.st_size > 0) {
         size_t n = ((size_t)st.st_size + (size_t)page - 1) / (size_t)page;
-        void* map = mmap(NULL, (size_t)st.st_size, PROT_READ, MAP_SHARED, fd, 0);
+        void* map =
+            mmap(NULL, (size_t)st.st_size, PROT_READ, MAP_SHARED, fd, 0);
         unsigned char vec[1024];
         if (map != MAP_FAILED && n <= sizeof vec &&
             mincore(map, (size_t)st.st_size, vec) == 0) {
@@ -369,7 +373,8 @@ int main(int argc, char** argv) {
       ++mapped;
       previous_end = end;
     }
-    printf("%.4f %zu\n", mapped > 1 ? (double)contiguous / (double)(mapped - 1) : 0.0,
+    printf("%.4f %zu\n",
+           mapped > 1 ? (double)contiguous / (double)(mapped - 1) : 0.0,
            mapped);
   } else {
     fprintf(stderr, "fair_floor: no mode %s\n", mode);

@@ -307,8 +307,9 @@ class UringReader final : public FileReader {
       Close(entry);
       Unpin(entry);
       free_.push_back(index);
-      if (counting_)
+      if (counting_) {
         shared_->disk_files.fetch_sub(1, std::memory_order_relaxed);
+      }
       throw;
     }
   }

@@ -459,15 +459,16 @@ TEST_F(FileReaderTest, ReadersOfAGroupKeepFewFilesInFlightWhileReadsWait) {
   // stay near 128 together (past it by the 32 at most of a reader whose
   // last reads the cache served), where eight alone would have 512.
   if (QUICKFP_TESTS_RING == 0) GTEST_SKIP() << "one file at a time";
-  constexpr int kReaders = 8;
+  const int readers_count = 8;
   const MadeFiles made = MakeFiles(700);
   for (const FileRequest& request : made.requests) {
     ASSERT_TRUE(DropFromPageCache(request.path, 0))
         << "this file system keeps every page in the cache";
   }
-  const std::unique_ptr<ReaderGroup> group = ReaderGroup::Make(kReaders);
+  const std::unique_ptr<ReaderGroup> group = ReaderGroup::Make(readers_count);
   std::vector<std::unique_ptr<FileReader>> readers;
-  for (int i = 0; i < kReaders; ++i) readers.push_back(group->Create());
+  readers.reserve(readers_count);
+  for (int i = 0; i < readers_count; ++i) readers.push_back(group->Create());
   const int files = static_cast<int>(made.requests.size());
   std::vector<int> finishes(made.requests.size());
   int next = 0;
