@@ -32,7 +32,7 @@ static void FourCalls(void) {
   const int fd = open(path, kFlags | O_CLOEXEC);
   struct stat st;
   fstat(fd, &st);
-  pread(fd, window, WindowLength(st.st_size), 0);
+  (void)!pread(fd, window, WindowLength(st.st_size), 0);
   close(fd);
 }
 
@@ -47,7 +47,7 @@ static void Fstat(void) {
 }
 
 static void ReadWindow(void) {
-  pread(open_fd, window, WindowLength(open_size), 0);
+  (void)!pread(open_fd, window, WindowLength(open_size), 0);
 }
 
 static void Reap(unsigned count) {

@@ -75,13 +75,10 @@ ONE_CALLS = 2000
 
 def c_floor():
     """A program that times the system calls of one fingerprint() made from
-    C, stat and their parts (bench/one_call_floor.c), or None where it
-    cannot be built."""
-    program = BUILD / "one_call_floor"
-    source = ROOT / "bench/one_call_floor.c"
-    if subprocess.run(["cc", "-O2", "-o", str(program), str(source), "-luring"]).returncode:
-        return None
-    return str(program)
+    C, stat and their parts (bench/one_call_floor.c, built by the bench
+    preset), or None where it is not built."""
+    program = ROOT / "build/bench/bench/quickfp_one_call_floor"
+    return str(program) if program.exists() else None
 
 
 def one_call():

@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Benchmarks whole runs of quickfp against digest tools and against the floor
-# program, over files from 0 B to 64 GiB, and writes bench/results.md and
-# bench/results.png; then runs bench/many_files.sh for many files in one run.
-# --one-file: only the first part; --many: only the second; --quick: a short
-# check of the second (three rounds, results in build/bench-raw-many only).
-# Usage: bench/run.sh [--one-file | --many | --quick] [DATA_DIR]
+# The one entry point of the benchmarks; every program it runs is built by
+# the bench preset. Without a subcommand: whole runs of quickfp against
+# digest tools and against the floor program, over files from 0 B to 64 GiB
+# (bench/results.md and bench/results.png), then bench/many_files.sh.
+#   one-file  only the first part;   many  only the second;
+#   quick     a short check of the second (results in build/ only);
+#   fair [ROUNDS [SEED]]  the fair benchmark of many files (bench/fair.py):
+#             paired rounds against floors that print the same lines, the
+#             machine's limit beside; its section of bench/results.md is
+#             written by bench/results.py, the hand notes kept.
+# Usage: bench/run.sh [one-file | many | quick | fair [ROUNDS [SEED]]] [DATA_DIR]
 set -euo pipefail
 many=1
 case ${1:-} in
-  --one-file) many=0 && shift ;;
-  --many) shift && exec "$(dirname "$0")/many_files.sh" "$@" ;;
-  --quick) shift && exec "$(dirname "$0")/many_files.sh" --quick "$@" ;;
+  one-file | --one-file) many=0 && shift ;;
+  many | --many) shift && exec "$(dirname "$0")/many_files.sh" "$@" ;;
+  quick | --quick) shift && exec "$(dirname "$0")/many_files.sh" --quick "$@" ;;
+  fair)
+    shift
+    cd "$(dirname "$0")/.."
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench >/dev/null
+    data=$PWD/build/bench-data/fair
+    mkdir -p "$data"
+    python3 bench/make_tree.py "$data" 1KB 50 1000 1000
+    python3 bench/make_tree.py "$data" 40KB 20 1000 40000
+    sync
+    python3 bench/fair.py build/bench-raw-fair "$data" "${1:-7}" ${2:+"$2"}
+    exec python3 bench/results.py fair build/bench-raw-fair
+    ;;
 esac
 cd "$(dirname "$0")/.."
 root=$PWD

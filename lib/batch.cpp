@@ -95,10 +95,10 @@ using ResultSink =
 //   never sleeps.
 class Batch {
  public:
-  explicit Batch(unsigned jobs)
-      : slots_(
+  Batch(unsigned jobs, ReaderGroup& readers)
+      : readers_(readers),
+        slots_(
             std::min<std::size_t>(std::size_t{jobs} * kSlotsPerJob, kMaxSlots)),
-        jobs_(jobs),
         complete_(
             [this](const FinishedRead& finished) { Complete(finished); }) {}
 
@@ -118,7 +118,7 @@ class Batch {
         if (!TakeClaim(claim, true)) return;
         if (!failure) {
           try {
-            reader = FileReader::Create(jobs_);
+            reader = readers_.Create();
           } catch (...) {
             failure = std::current_exception();
           }
@@ -146,7 +146,7 @@ class Batch {
   // The caller's part: fills the ring from `next`, fingerprints files too,
   // and hands each result to `done` in order.
   void Run(const PathSource& next, const ResultSink& done) {
-    const std::unique_ptr<FileReader> reader = FileReader::Create(jobs_);
+    const std::unique_ptr<FileReader> reader = readers_.Create();
     Claim claim;
     std::uint64_t filled = 0;
     std::uint64_t delivered = 0;
@@ -277,11 +277,11 @@ class Batch {
     });
   }
 
+  ReaderGroup& readers_;
   // What every thread reads for each file, apart from what threads write:
   // the caller's publish and wait and each claim would else take this line
   // from the others every time.
   std::vector<Slot> slots_;
-  const unsigned jobs_;
   const FileReader::Finished complete_;
   alignas(kCacheLine) Publication<OsSync> publication_;
   alignas(kCacheLine) std::atomic<std::uint64_t> claimed_{0};
@@ -329,7 +329,11 @@ void FingerprintRequests(
                              const FileResult& result)>& done,
     const BatchOptions& options) {
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
-  Batch batch(jobs);
+  // Made before the threads, and so gone once all are joined: the windows
+  // of every reader mapped at once, not in each thread as it starts.
+  const std::unique_ptr<ReaderGroup> readers =
+      ReaderGroup::Make(jobs, options.leave_to_exit);
+  Batch batch(jobs, *readers);
   std::vector<std::jthread> workers;
   // Made before any worker starts, and so gone before they are joined: a
   // worker that cannot start, or a failure anywhere after, stops the others.

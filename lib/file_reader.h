@@ -37,6 +37,9 @@ class FileReader {
   /// the process's limit of open files; else one file at a time.
   static std::unique_ptr<FileReader> Create(unsigned readers);
   virtual ~FileReader() = default;
+  FileReader() = default;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
 
   /// True when another file can start.
   [[nodiscard]] virtual bool HasRoom() const = 0;
@@ -51,10 +54,10 @@ class FileReader {
   /// finished one to `finished`.
   virtual void Finish(const Finished& finished) = 0;
 
- protected:
   /// Folders a reader holds open for the files of a walk.
   static constexpr std::size_t kHeldFolders = 4;
 
+ protected:
   /// Opens the file of `request` in this reader's thread.
   std::optional<FileStream> Open(const FileRequest& request, int& error) {
     return OpenRequested(folders_, request, error);
@@ -67,6 +70,28 @@ class FileReader {
 
  private:
   FolderChain folders_{kHeldFolders};
+};
+
+/// What the readers of one batch share: their windows, made in one block
+/// before the first file is opened, and how many of their files wait for
+/// the disk together. It outlives every reader it made.
+class ReaderGroup {
+ public:
+  /// A group for `readers` readers that run at once. With `leave_to_exit`
+  /// what the readers hold is left as it is at the end (their rings stay
+  /// mapped, the block of windows is kept): the next group of the process
+  /// reuses or frees it, else the process's exit reclaims it; without it,
+  /// the group frees everything once, at its end.
+  static std::unique_ptr<ReaderGroup> Make(unsigned readers,
+                                           bool leave_to_exit = false);
+  virtual ~ReaderGroup() = default;
+  ReaderGroup() = default;
+  ReaderGroup(const ReaderGroup&) = delete;
+  ReaderGroup& operator=(const ReaderGroup&) = delete;
+
+  /// The best reader for one of the group's threads, as FileReader::Create
+  /// gives it; called from any thread.
+  virtual std::unique_ptr<FileReader> Create() = 0;
 };
 
 /// One file at a time, with the plain calls of ReadWindow.

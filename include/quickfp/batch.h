@@ -60,6 +60,13 @@ struct BatchOptions {
   /// Threads, the caller's among them; 0 for as many as there are CPUs the
   /// process may run on.
   unsigned jobs = 0;
+  /// For a program that exits soon after the batch: what the threads read
+  /// with (their rings and windows) is left for the next batch, or the
+  /// process's exit, to reclaim, in place of being unmapped at the end, one
+  /// thread after the other, each unmap holding up every thread of the
+  /// process. The next batch reuses or frees it. Without it, the batch
+  /// frees all it made once, at its end.
+  bool leave_to_exit = false;
 };
 
 /// Asks `next` for paths until it returns false, fingerprints the files in

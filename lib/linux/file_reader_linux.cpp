@@ -7,6 +7,7 @@
 // Without a ring, one file at a time.
 #include <fcntl.h>
 #include <liburing.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,10 @@ constexpr unsigned kCachedDepth = 32;
 // Reads in flight for all the readers of a batch together: each holds a
 // window of 32 KiB, so memory stays flat however many jobs there are.
 constexpr unsigned kBatchDepth = 512;
+// Files in flight for all the readers of a batch together while their
+// reads wait for the disk: past it, requests queue at the device and each
+// waits milliseconds; within it, few and small, answered in microseconds.
+constexpr unsigned kDiskFiles = 128;
 // Descriptors left to the rest of the process: standard streams, lists,
 // the walk's folders, rings.
 constexpr rlim_t kSpareDescriptors = 64;
@@ -101,26 +107,121 @@ bool Refused(int error) {
          error == EAGAIN || error == ECANCELED || error == EINTR;
 }
 
+// Maps `count` windows in one block, never zero-filled by hand: a page takes
+// memory only once a file is read into it. nullptr where none can be had.
+WindowBuffer* MapWindows(std::size_t count) {
+  void* block =
+      ::mmap(nullptr, count * sizeof(WindowBuffer), PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : static_cast<WindowBuffer*>(block);
+}
+
+// What groups that leave their readers' memory at their end left, for the
+// next group to reuse or unmap (before any of its readers starts), else for
+// the process's exit: a block of windows, and the mappings of rings whose
+// descriptors are closed. At most one group's worth at a time.
+class LeftBehind {
+ public:
+  // Keeps the mappings of `ring`, whose descriptor the caller then
+  // closes; false, keeping none, where memory ran out.
+  bool AddRing(const io_uring& ring) noexcept {
+    const std::lock_guard lock(mutex_);
+    const std::size_t had = mappings_.size();
+    try {
+      mappings_.push_back(
+          {ring.sq.sqes, *ring.sq.kring_entries * sizeof(io_uring_sqe)});
+      mappings_.push_back({ring.sq.ring_ptr, ring.sq.ring_sz});
+      if (ring.cq.ring_ptr != ring.sq.ring_ptr) {
+        mappings_.push_back({ring.cq.ring_ptr, ring.cq.ring_sz});
+      }
+    } catch (...) {
+      mappings_.resize(had);
+      return false;
+    }
+    return true;
+  }
+  // Keeps a block of `count` windows; false where one is kept already.
+  bool KeepWindows(WindowBuffer* block, std::size_t count) {
+    const std::lock_guard lock(mutex_);
+    if (windows_ != nullptr) return false;
+    windows_ = block;
+    window_count_ = count;
+    return true;
+  }
+  // Unmaps the rings kept, and gives the block of windows kept where it has
+  // at least `count`, else unmaps it and gives nullptr.
+  WindowBuffer* TakeWindows(std::size_t count) {
+    std::vector<Mapping> mappings;
+    WindowBuffer* block = nullptr;
+    std::size_t block_count = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      mappings.swap(mappings_);
+      std::swap(block, windows_);
+      std::swap(block_count, window_count_);
+    }
+    if (!mappings.empty()) RingEnds();
+    for (const Mapping& mapping : mappings) {
+      ::munmap(mapping.at, mapping.length);
+    }
+    if (block != nullptr && block_count < count) {
+      ::munmap(block, block_count * sizeof(WindowBuffer));
+      block = nullptr;
+    }
+    return block;
+  }
+
+ private:
+  struct Mapping {
+    void* at;
+    std::size_t length;
+  };
+  std::mutex mutex_;
+  std::vector<Mapping> mappings_;
+  WindowBuffer* windows_ = nullptr;
+  std::size_t window_count_ = 0;
+};
+
+LeftBehind& Left() {
+  static LeftBehind left;
+  return left;
+}
+
+// What the readers of one group share with each reader.
+struct Shared {
+  bool leave_to_exit = false;
+  // Readers whose last reads waited for the disk: while there are any, the
+  // disk is the group's, and every reader counts its files in flight.
+  std::atomic<unsigned> waiting_readers{0};
+  // The files in flight of the readers that count them.
+  std::atomic<unsigned> disk_files{0};
+};
+
 class UringReader final : public FileReader {
  public:
   // A reader of `depth` files in flight, reading into at most
   // `window_bytes` of windows at once while its reads are served from the
-  // page cache.
-  UringReader(unsigned depth, std::size_t window_bytes)
+  // page cache, into the `depth` windows at `windows` (a group's), or into
+  // its own where nullptr; with what its group shares, or alone.
+  UringReader(unsigned depth, std::size_t window_bytes, WindowBuffer* windows,
+              Shared* shared)
       : depth_(depth),
         window_bytes_limit_(window_bytes),
         entries_(depth),
-        // One block, never zero-filled: a page takes memory only once a
-        // file is read into it. A block for each window grew the thread's
-        // heap a call at a time, each holding up every thread's.
-        windows_(std::make_unique_for_overwrite<WindowBuffer[]>(depth)) {
+        shared_(shared != nullptr ? shared : &own_shared_) {
+    if (windows == nullptr) {
+      // A block for each window grew the thread's heap a call at a time,
+      // each holding up every thread's.
+      own_windows_ = std::make_unique_for_overwrite<WindowBuffer[]>(depth);
+      windows = own_windows_.get();
+    }
     free_.reserve(depth);
     done_.reserve(depth);
     waiting_.reserve(depth);
     spare_.reserve(depth);
     for (unsigned i = 0; i < depth; ++i) {
       free_.push_back(depth - 1 - i);
-      spare_.push_back(&windows_[depth - 1 - i]);
+      spare_.push_back(&windows[depth - 1 - i]);
     }
   }
   ~UringReader() override {
@@ -136,8 +237,15 @@ class UringReader final : public FileReader {
       }
       Drain();
     }
-    RingEnds();
-    io_uring_queue_exit(&ring_);
+    SetReadsWait(false);  // the other readers' disk is no longer this one's
+    // Each unmap holds up every thread of the process: the mappings go with
+    // the next group's start or the process's exit, not one by one.
+    if (shared_->leave_to_exit && Left().AddRing(ring_)) {
+      ::close(ring_.ring_fd);
+    } else {
+      RingEnds();
+      io_uring_queue_exit(&ring_);
+    }
     for (const Pin& pin : pins_) {
       if (pin.fd >= 0) ::close(pin.fd);
     }
@@ -170,9 +278,15 @@ class UringReader final : public FileReader {
   }
 
   [[nodiscard]] bool HasRoom() const override {
+    const auto in_flight = static_cast<unsigned>(depth_ - free_.size());
     const unsigned limit =
         reads_wait_ ? depth_ : std::min(depth_, kCachedDepth);
-    return depth_ - free_.size() < limit;
+    // A reader may always have one file in flight; the group's, while its
+    // reads wait, are a few past kDiskFiles at most, one for each reader
+    // that looked at once.
+    return in_flight < limit &&
+           (!counting_ || in_flight == 0 ||
+            shared_->disk_files.load(std::memory_order_relaxed) < kDiskFiles);
   }
   [[nodiscard]] bool Busy() const override { return free_.size() < depth_; }
   [[nodiscard]] bool HasFinished() const override { return !done_.empty(); }
@@ -180,6 +294,8 @@ class UringReader final : public FileReader {
   void Start(const FileRequest& request, std::uint64_t tag) override {
     const unsigned index = free_.back();
     free_.pop_back();
+    Count();
+    if (counting_) shared_->disk_files.fetch_add(1, std::memory_order_relaxed);
     Entry& entry = entries_[index];
     entry.Begin(tag, request);
     try {
@@ -191,6 +307,9 @@ class UringReader final : public FileReader {
       Close(entry);
       Unpin(entry);
       free_.push_back(index);
+      if (counting_) {
+        shared_->disk_files.fetch_sub(1, std::memory_order_relaxed);
+      }
       throw;
     }
   }
@@ -204,7 +323,7 @@ class UringReader final : public FileReader {
         // The page cache serves a read as it is submitted: reads still in
         // the ring wait for the disk. Asked before any wait, in which the
         // disk may have served them all.
-        if (reads) reads_wait_ = reads_in_ring_ > reads_unsubmitted_;
+        if (reads) SetReadsWait(reads_in_ring_ > reads_unsubmitted_);
       }
       if (!done_.empty()) break;
       if (io_uring_sq_ready(&ring_) == 0) {
@@ -225,7 +344,12 @@ class UringReader final : public FileReader {
       }
       free_.push_back(index);
     }
+    if (counting_) {
+      shared_->disk_files.fetch_sub(static_cast<unsigned>(done_.size()),
+                                    std::memory_order_relaxed);
+    }
     done_.clear();
+    Count();
     while (waiting_head_ < waiting_.size() &&
            HasWindowRoom(entries_[waiting_[waiting_head_]].want)) {
       Read(waiting_[waiting_head_++]);
@@ -587,6 +711,35 @@ class UringReader final : public FileReader {
     if (result >= 0) reads_unsubmitted_ = 0;
   }
 
+  // Whether this reader's reads wait for the disk, from now on.
+  void SetReadsWait(bool wait) {
+    if (wait == reads_wait_) return;
+    reads_wait_ = wait;
+    if (wait) {
+      shared_->waiting_readers.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      shared_->waiting_readers.fetch_sub(1, std::memory_order_relaxed);
+    }
+    Count();
+  }
+
+  // Counts the files in flight among the group's while some reader's reads
+  // wait, and stops when none does. Invariant: while `counting_`, each of
+  // the reader's files in flight is counted in `disk_files` once; else
+  // none is.
+  void Count() {
+    const bool count =
+        shared_->waiting_readers.load(std::memory_order_relaxed) != 0;
+    if (count == counting_) return;
+    counting_ = count;
+    const auto in_flight = static_cast<unsigned>(depth_ - free_.size());
+    if (count) {
+      shared_->disk_files.fetch_add(in_flight, std::memory_order_relaxed);
+    } else {
+      shared_->disk_files.fetch_sub(in_flight, std::memory_order_relaxed);
+    }
+  }
+
   bool Fail(Entry& entry, FileStatus status, int error) {
     Close(entry);
     entry.read = WindowRead{status, error, 0, 0};
@@ -619,20 +772,23 @@ class UringReader final : public FileReader {
   // Entries sized, waiting for room to read, oldest first from the head.
   std::vector<unsigned> waiting_;
   std::size_t waiting_head_ = 0;
-  std::unique_ptr<WindowBuffer[]> windows_;  // one for each entry
+  // The windows, one for each entry: the group's, or these of its own.
+  std::unique_ptr<WindowBuffer[]> own_windows_;
+  Shared own_shared_;
+  Shared* shared_;
   std::vector<WindowBuffer*> spare_;  // of no entry; the last freed taken first
   std::size_t window_bytes_ = 0;      // the lengths read into windows held
   unsigned reads_in_ring_ = 0;        // reads asked of the ring, not complete
   unsigned reads_unsubmitted_ = 0;    // of those, the ones not yet submitted
   bool reads_wait_ = false;           // some submitted waited for the disk
+  bool counting_ = false;             // its files count among the group's
   std::array<Pin, kPinnedFolders> pins_;
 };
 
-}  // namespace
-
-std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
-  // Each file in flight holds a descriptor: all the readers' together must
-  // stay within the limit, or opens fail for want of one.
+// Files in flight for each of `readers` readers together: each holds a
+// descriptor, and all the readers' together must stay within the limit, or
+// opens fail for want of one. 1 or less: one file at a time.
+rlim_t ReaderDepth(unsigned readers) {
   rlimit limit{};
   rlim_t depth = std::min(kMaxDepth, kBatchDepth / std::max(readers, 1u));
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
@@ -643,17 +799,80 @@ std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
     // Each reader holds a few of a walk's folders besides its files, and as
     // many again pinned for the ring.
     const rlim_t each = spare / std::max(readers, 1u);
-    const rlim_t folders = kHeldFolders + kPinnedFolders;
+    const rlim_t folders = FileReader::kHeldFolders + kPinnedFolders;
     depth = std::min<rlim_t>(depth, each > folders ? each - folders : 0);
   }
+  return depth;
+}
+
+// The reader for one of `readers`, into `windows` (its own where nullptr),
+// with what its group shares (nothing where nullptr).
+std::unique_ptr<FileReader> MakeReader(unsigned readers, rlim_t depth,
+                                       WindowBuffer* windows, Shared* shared) {
   const bool borrow = readers > OneAtATimeReader::kBorrowingReaders;
   if (depth <= 1) return std::make_unique<OneAtATimeReader>(borrow);
   auto uring = std::make_unique<UringReader>(
       static_cast<unsigned>(depth),
       std::clamp(kBatchWindowBytes / std::max(readers, 1u), kLeastWindowBytes,
-                 kMostWindowBytes));
+                 kMostWindowBytes),
+      windows, shared);
   if (uring->SetUp()) return uring;
   return std::make_unique<OneAtATimeReader>(borrow);
+}
+
+// Readers whose windows are one block, made with the group, and who count
+// their files that wait for the disk together. Invariant: the block has
+// `depth_` windows for each of `readers_` readers, the n-th made taking the
+// n-th share; a reader made past them has windows of its own.
+class UringGroup final : public ReaderGroup {
+ public:
+  UringGroup(unsigned readers, bool leave_to_exit)
+      : readers_(std::max(readers, 1u)), depth_(ReaderDepth(readers_)) {
+    shared_.leave_to_exit = leave_to_exit;
+    if (depth_ > 1) {
+      count_ = std::size_t{readers_} * depth_;
+      windows_ = Left().TakeWindows(count_);
+      if (windows_ == nullptr) windows_ = MapWindows(count_);
+    } else {
+      (void)Left().TakeWindows(0);
+    }
+  }
+  ~UringGroup() override {
+    if (windows_ == nullptr) return;
+    if (!shared_.leave_to_exit || !Left().KeepWindows(windows_, count_)) {
+      ::munmap(windows_, count_ * sizeof(WindowBuffer));
+    }
+  }
+  UringGroup(const UringGroup&) = delete;
+  UringGroup& operator=(const UringGroup&) = delete;
+
+  std::unique_ptr<FileReader> Create() override {
+    WindowBuffer* windows = nullptr;
+    if (windows_ != nullptr) {
+      const unsigned share = made_.fetch_add(1, std::memory_order_relaxed);
+      if (share < readers_) windows = windows_ + std::size_t{share} * depth_;
+    }
+    return MakeReader(readers_, depth_, windows, &shared_);
+  }
+
+ private:
+  const unsigned readers_;
+  const rlim_t depth_;
+  WindowBuffer* windows_ = nullptr;
+  std::size_t count_ = 0;
+  std::atomic<unsigned> made_{0};
+  Shared shared_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileReader> FileReader::Create(unsigned readers) {
+  return MakeReader(readers, ReaderDepth(readers), nullptr, nullptr);
+}
+
+std::unique_ptr<ReaderGroup> ReaderGroup::Make(unsigned readers,
+                                               bool leave_to_exit) {
+  return std::make_unique<UringGroup>(readers, leave_to_exit);
 }
 
 }  // namespace quickfp

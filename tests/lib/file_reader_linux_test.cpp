@@ -453,6 +453,82 @@ TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
   }
 }
 
+TEST_F(FileReaderTest, ReadersOfAGroupKeepFewFilesInFlightWhileReadsWait) {
+  // Eight readers of one group, kept full in turn, each with room for 64
+  // files: once their reads wait for the disk, the group's files in flight
+  // stay near 128 together (past it by the 32 at most of a reader whose
+  // last reads the cache served), where eight alone would have 512.
+  if (QUICKFP_TESTS_RING == 0) GTEST_SKIP() << "one file at a time";
+  const int readers_count = 8;
+  const MadeFiles made = MakeFiles(700);
+  for (const FileRequest& request : made.requests) {
+    ASSERT_TRUE(DropFromPageCache(request.path, 0))
+        << "this file system keeps every page in the cache";
+  }
+  const std::unique_ptr<ReaderGroup> group = ReaderGroup::Make(readers_count);
+  std::vector<std::unique_ptr<FileReader>> readers;
+  readers.reserve(readers_count);
+  for (int i = 0; i < readers_count; ++i) readers.push_back(group->Create());
+  const int files = static_cast<int>(made.requests.size());
+  std::vector<int> finishes(made.requests.size());
+  int next = 0;
+  int in_flight = 0;
+  int handed_on = 0;
+  int most_later = 0;  // in flight together, once a third were handed on
+  const auto busy = [&] {
+    return std::ranges::any_of(readers,
+                               [](const auto& r) { return r->Busy(); });
+  };
+  while (next < files || busy()) {
+    for (const std::unique_ptr<FileReader>& reader : readers) {
+      for (; next < files && reader->HasRoom(); ++next, ++in_flight) {
+        reader->Start(made.requests[next], static_cast<std::uint64_t>(next));
+      }
+      if (handed_on > files / 3) most_later = std::max(most_later, in_flight);
+      if (!reader->Busy()) continue;
+      reader->Finish([&](const FinishedRead& finished) {
+        --in_flight;
+        ++handed_on;
+        ++finishes.at(finished.tag);
+        EXPECT_EQ(FingerprintText(SumWindow(finished.window)),
+                  Fingerprint(made.contents.at(finished.tag)));
+      });
+    }
+  }
+  EXPECT_EQ(std::ranges::count(finishes, 1), files);
+  EXPECT_LE(most_later, 128 + 32);
+}
+
+TEST_F(FileReaderTest, AGroupLeftToExitKeepsItsRingsMappedUntilTheNextGroup) {
+  // Left to the process's exit, a group's rings stay mapped past its end;
+  // the next group unmaps them before its own readers start, and a group
+  // not left unmaps its own at its end.
+  if (QUICKFP_TESTS_RING == 0) GTEST_SKIP() << "no ring";
+  const auto ring_mappings = [] {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+      count += line.find("io_uring") != std::string::npos ? 1 : 0;
+    }
+    return count;
+  };
+  const MadeFiles made = MakeFiles(4, 1000);
+  const auto read_with = [&](bool leave_to_exit) {
+    const std::unique_ptr<ReaderGroup> group =
+        ReaderGroup::Make(4, leave_to_exit);
+    for (const FileRequest& request : made.requests) {
+      const std::unique_ptr<FileReader> reader = group->Create();
+      reader->Start(request, 0);
+      while (reader->Busy()) reader->Finish([](const FinishedRead&) {});
+    }
+  };
+  const int before = ring_mappings();
+  read_with(true);
+  EXPECT_GE(ring_mappings(), before + 4) << "four rings, left mapped";
+  read_with(false);
+  EXPECT_EQ(ring_mappings(), before);
+}
+
 TEST_F(FileReaderTest, LooksAListsNameUpInTheFolderItsPathNamesNow) {
   // A list's files are opened in their folder, opened once for several:
   // never for a file started once all before it have finished, nor for

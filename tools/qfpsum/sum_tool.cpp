@@ -396,7 +396,7 @@ bool Fingerprint(Run& run, NameSource::Names names,
                         all_printed =
                             PrintResult(run, file.path, result) && all_printed;
                       },
-                      BatchOptions{run.jobs});
+                      BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
   return all_printed && !source.Failed();
 }
 
@@ -724,7 +724,8 @@ bool CheckList(Run& run, NativeStringView list) {
     }
   };
   do {
-    FingerprintBatch(next, done, BatchOptions{run.jobs});
+    FingerprintBatch(next, done,
+                     BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
     run.out.Flush();
   } while (patience.TakePause());
   return !CheckFailed(run, list, counts) && !read_failed;
