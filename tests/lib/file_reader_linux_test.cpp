@@ -419,16 +419,9 @@ TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
   // same files cached (one that read them cold keeps as many in flight
   // until its next reads show the cache serves them). Small files too,
   // whose reads the disk may serve all together before the reader looks.
-  struct Case {
-    std::size_t bytes;
-    // A file not opened by the ring is first read without waiting, which
-    // starts the disk on it: a small one may be served by the time its
-    // read reaches the ring.
-    bool only_opened_by_ring;
-  };
-  for (const Case c : {Case{40000, false}, Case{1000, true}}) {
-    SCOPED_TRACE(c.bytes);
-    const MadeFiles made = MakeFiles(160, c.bytes);
+  for (const std::size_t bytes : {40000, 1000}) {
+    SCOPED_TRACE(bytes);
+    const MadeFiles made = MakeFiles(160, bytes);
     for (const FileRequest& request : made.requests) {
       ASSERT_TRUE(DropFromPageCache(request.path, 0))
           << "this file system keeps every page in the cache";
@@ -442,7 +435,10 @@ TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
         EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i])) << i;
       }
       if (QUICKFP_TESTS_RING == 0) continue;  // one file at a time
-      if (c.only_opened_by_ring && QUICKFP_TESTS_RING_OPENS == 0) continue;
+      // Without ring opens every file is first read without waiting, which
+      // starts the disk on it: a reader slowed down (ThreadSanitizer) finds
+      // even large files served before their reads reach the ring.
+      if (QUICKFP_TESTS_RING_OPENS == 0) continue;
       if (cold) {
         EXPECT_GT(outcome.most_in_flight, 32);
         EXPECT_GT(outcome.windows.size(), 32u) << "reads at once";
