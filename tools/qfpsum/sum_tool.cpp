@@ -28,6 +28,7 @@
 #include "progress_meter.h"
 #include "quoted_name.h"
 #include "record_reader.h"
+#include "standard_input.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
 #include "sum_line.h"
@@ -329,12 +330,14 @@ class NameSource {
 // Prints the line of one file, or reports why there is none: false then.
 bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   run.progress.FileDone();
-  if (result.status != FileStatus::kOk) {
-    WarnName(name, FailureText(result));
-    return false;
-  }
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
+  if (result.status != FileStatus::kOk) {
+    WarnName(name, FailureText(result));
+    // A listed file that is there but cannot be read is not missing.
+    if (run.audit) run.audit->TakeFailure(run.name_bytes);
+    return false;
+  }
   if (run.audit) {
     run.audit->Take(run.name_bytes, result.fingerprint, result.size);
     return true;
@@ -734,18 +737,76 @@ bool StartFeatures(Run& run) {
   return true;
 }
 
+// True when the name `listed` of a saved list is one the run leaves out:
+// an --exclude pattern matches it, or a folder on its way below the operand
+// walked, or with -x it is on another file system than that operand.
+bool AuditLeavesOut(const Run& run, std::string_view listed) {
+  NativeString path;
+  AssignTextOfBytes(path, listed);
+  if (run.options.files_from || !run.options.recursive) {
+    return LeftOut(run, path, true);
+  }
+  for (const NativeString& operand : run.options.files) {
+    std::string root = OutputBytes(operand);
+    if (listed == root) return LeftOut(run, path, false);
+    if (!root.ends_with('/')) root.push_back('/');
+    if (!listed.starts_with(root)) continue;
+    if (LeftOut(run, operand, false)) return true;
+    NativeString prefix;
+    AssignTextOfBytes(prefix, root);
+    std::string scratch;
+    for (std::size_t at = listed.find('/', root.size());
+         at != std::string_view::npos; at = listed.find('/', at + 1)) {
+      NativeString folder;
+      AssignTextOfBytes(folder, listed.substr(0, at));
+      if (run.rules.Excludes(folder, prefix.size(), true, scratch)) {
+        return true;
+      }
+    }
+    if (run.rules.Excludes(path, prefix.size(), false, scratch)) return true;
+    if (!run.options.one_file_system) return false;
+    // The nearest folder of the name still there tells its file system.
+    const std::optional<DirectoryIdentity> top =
+        IdentityOfDirectory(operand.c_str());
+    for (std::size_t at = listed.rfind('/');
+         top && at != std::string_view::npos && at >= root.size() - 1;
+         at = at == 0 ? std::string_view::npos : listed.rfind('/', at - 1)) {
+      NativeString folder;
+      AssignTextOfBytes(folder, listed.substr(0, at));
+      const std::optional<DirectoryIdentity> own =
+          IdentityOfDirectory(folder.c_str());
+      if (own) return own->device != top->device;
+    }
+    return false;
+  }
+  return false;
+}
+
 // Ends an audit: the lines held back, the names missing, the summary; the
 // status: 2 after trouble (`all_done` false), else 1 when anything differs.
 int FinishAudit(Run& run, bool all_done) {
   const NativeString& list = *run.options.audit;
   int error = 0;
-  if (!run.audit->Finish(error)) {
+  Audit::LeftOut left_out;
+  if (!run.excluded.empty() || run.options.one_file_system) {
+    left_out = [&run](std::string_view name) {
+      return AuditLeavesOut(run, name);
+    };
+  }
+  if (!run.audit->Finish(error, left_out)) {
     WarnName(list, SystemErrorText(error));
     return 2;
   }
   run.out.Flush();
-  WarnCount(run.audit->improper(), "line", "lines", " is improperly formatted",
+  const ListFaults& faults = run.audit->faults();
+  WarnCount(faults.improper, "line", "lines", " is improperly formatted",
             " are improperly formatted");
+  if (faults.other_ends != 0) {
+    Warn(ShownList(list) + (run.options.zero
+                                ? ": its lines end in newline: audit it "
+                                  "without -z"
+                                : ": its lines end in NUL: audit it with -z"));
+  }
   Warn(AuditSummary(ShownList(list), run.audit->counts()));
   if (!all_done) return 2;
   return run.audit->counts().Differs() ? 1 : 0;
@@ -785,8 +846,9 @@ std::string Conflict(const SumOptions& options) {
   if (options.check && options.audit) {
     return "--audit cannot be used with --check";
   }
+  // Another name of standard input, such as /dev/stdin, reads it too.
   const auto is_stdin = [](const NativeString& name) {
-    return EqualsAscii(name, "-");
+    return EqualsAscii(name, "-") || NamesStandardInput(name.c_str());
   };
   if (options.audit && is_stdin(*options.audit) &&
       (options.files_from ? is_stdin(*options.files_from)
@@ -807,6 +869,9 @@ std::string Conflict(const SumOptions& options) {
 // and in FinishAudit, and nowhere else.
 constexpr int kAllDone = 0;
 constexpr int kSomeFailed = 1;
+// A run that trouble ends (memory, a thread, a write): 2 for an audit, whose
+// 1 says that something differs.
+int trouble_status = kSomeFailed;
 
 // Runs qfpsum on its arguments; may throw OutputFailure, std::bad_alloc and
 // std::system_error (a thread that could not start).
@@ -828,6 +893,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);
   }
+  if (options.audit) trouble_status = 2;
   out.Start(StandardOutputSink().Kind() == OutputKind::kConsole);
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   Run run(options, jobs, out);
@@ -840,7 +906,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
         WarnName(operand, error.message());
       });
   if (!options.files.empty() && expanded.files.empty()) {
-    return operands_found ? kAllDone : kSomeFailed;
+    return operands_found ? kAllDone : trouble_status;
   }
   run.options = std::move(expanded);
   progress_shown = &run.progress;
@@ -913,7 +979,7 @@ int SumMain(int argc, char** argv) noexcept {
   } catch (...) {
     LastWords(out, "unexpected failure");
   }
-  return kSomeFailed;
+  return trouble_status;
 }
 
 }  // namespace quickfp
