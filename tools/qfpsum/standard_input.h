@@ -6,9 +6,9 @@
 
 namespace quickfp {
 
-/// True when the NUL-terminated `path` names the file that standard input
-/// is (such as /dev/stdin or /proc/self/fd/0), so that reading it reads
-/// what "-" reads.
+/// True when the NUL-terminated `path` names the stream that standard input
+/// is, a pipe or a terminal (such as /dev/stdin or /proc/self/fd/0), so
+/// that reading it takes what "-" would read.
 bool NamesStandardInput(const NativeChar* path);
 
 }  // namespace quickfp

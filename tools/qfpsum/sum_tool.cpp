@@ -893,7 +893,6 @@ int RunSum(int argc, char** argv, SumOutput& out) {
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     return UsageError(conflict);
   }
-  if (options.audit) trouble_status = 2;
   out.Start(StandardOutputSink().Kind() == OutputKind::kConsole);
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   Run run(options, jobs, out);
@@ -959,10 +958,23 @@ void Explain(SumOutput& out, std::string_view text, Reason reason) noexcept {
   }
 }
 
+// Whether the command line asks for an audit (--audit or a prefix of it
+// that no other option has), seen before anything is allocated: trouble
+// from the first allocation on ends with the audit's status.
+bool AsksForAudit(int argc, char** argv) noexcept {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg.starts_with("--au")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int SumMain(int argc, char** argv) noexcept {
   CatchStopSignals();
+  if (AsksForAudit(argc, argv)) trouble_status = 2;
   SumOutput out;
   output_shown = &out;
   try {
