@@ -730,9 +730,16 @@ bool StartFeatures(Run& run) {
   if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
   run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
                     options.zero, [&run](const AuditLine& line) {
+                      // A move's two lines are one record: written by a
+                      // write of their own, which a pipe takes whole or
+                      // not at all (up to its 4096 atomic bytes), so that
+                      // a stop does not part them.
+                      const bool pair = line.change == AuditChange::kMoved;
+                      if (pair) run.out.Flush();
                       AppendAuditLine(run.out.Buffer(), line, run.escape,
                                       LineEnd(run));
                       run.out.LineDone();
+                      if (pair) run.out.Flush();
                     });
   return true;
 }
