@@ -77,7 +77,7 @@ TEST(AuditMemoryTest, AnEntryTakesNoMoreThanItsBoundBeyondItsName) {
   // Past the bound, only what is held once, whatever the entries: the last
   // block of names (1 MiB), the last chunk of entries (768 KiB), and a few
   // small things.
-  constexpr std::size_t kOnce = (1u << 20) + 32768 * 24 + 65536;
+  constexpr std::size_t once = (1u << 20) + 32768 * 24 + 65536;
   for (const std::size_t entries : Sizes()) {
     std::size_t name_bytes = 0;
     const std::size_t before = held.load();
@@ -106,7 +106,7 @@ TEST(AuditMemoryTest, AnEntryTakesNoMoreThanItsBoundBeyondItsName) {
         "%zu entries: %zu bytes at the peak, %.2f an entry beyond "
         "its name\n",
         entries, used, per_entry);
-    EXPECT_LE(used, entries * SavedList::kBytesPerEntry + name_bytes + kOnce)
+    EXPECT_LE(used, entries * SavedList::kBytesPerEntry + name_bytes + once)
         << entries << " entries: " << per_entry << " bytes an entry";
     EXPECT_EQ(lines, entries);  // the move and the names missing
   }

@@ -20,7 +20,7 @@ using AuditRunTest = testing_support::FolderTest;
 
 // Feeds `text` into the FIFO `path` once `go` is set: until then a reader of
 // the FIFO waits for its first bytes.
-std::thread Feeder(const std::string& path, std::shared_future<void> go,
+std::thread Feeder(const std::string& path, const std::shared_future<void>& go,
                    std::string text) {
   return std::thread([path, go, text = std::move(text)] {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);

@@ -732,25 +732,26 @@ TEST_F(ToolTest, AStopSignalDuringALargeWriteLeavesWholeLines) {
 // full after the first of them (the full pipe's 65,536 bytes end inside a
 // "moved" line) leaves both or neither.
 TEST_F(ToolTest, AStopSignalMidAuditLeavesEachMoveWhole) {
-  constexpr std::size_t kPipe = 65536;
-  constexpr int kMoves = 1600;
+  constexpr std::size_t pipe_bytes = 65536;
+  constexpr int moves = 1600;
   // Names of one width, chosen so that the pipe fills inside a "moved" line.
   const std::size_t prefix = (dir_ / "d/").string().size();
   std::size_t width = 8;
   const auto moved_line = [&] { return 7 + prefix + width + 1; };
   const auto pair_size = [&] { return moved_line() + 6 + prefix + width + 1; };
-  while (kPipe % pair_size() == 0 || kPipe % pair_size() > moved_line()) {
+  while (pipe_bytes % pair_size() == 0 ||
+         pipe_bytes % pair_size() > moved_line()) {
     ++width;
   }
   const auto name = [&](const char* head, int i) {
     std::string digits = std::to_string(i);
     return head + std::string(width - 3 - digits.size(), '0') + digits;
   };
-  for (int i = 0; i < kMoves; ++i) {
+  for (int i = 0; i < moves; ++i) {
     File("d/" + name("old", i), std::string(1000 + i, 'm'));
   }
   File("list", Qfpsum({"-r", (dir_ / "d").string()}).out);
-  for (int i = 0; i < kMoves; ++i) {
+  for (int i = 0; i < moves; ++i) {
     fs::rename(dir_ / "d" / name("old", i), dir_ / "d" / name("new", i));
   }
   for (const int signal : {SIGINT, SIGTERM}) {
@@ -773,7 +774,7 @@ TEST_F(ToolTest, AStopSignalMidAuditLeavesEachMoveWhole) {
     }
     EXPECT_TRUE(run.Out().ends_with('\n'));
     EXPECT_GT(whole, 0);
-    EXPECT_LT(whole, kMoves);
+    EXPECT_LT(whole, moves);
   }
 }
 
