@@ -229,14 +229,19 @@ TEST_F(AuditE2eTest, AFileThereButUnreadableIsAFailureOfItsNameNotMissing) {
             "qfpsum: list: 3 files, 3 unchanged, 0 changed, 0 new, 0 moved, "
             "0 missing\n");
   EXPECT_EQ(audit.status, 2);
-  // A folder where the list had a file, given by its name.
+  // A folder where the list had a file, given by its name; a file gone,
+  // given by its name, is missing as well as reported.
   fs::remove(dir_ / "d/b");
   fs::create_directory(dir_ / "d/b");
-  const RunResult folder = Qfpsum({"--audit=list", "d/a", "d/b"});
-  EXPECT_EQ(folder.out, "missing  d/sub/e\nmissing  d/x.tmp\n");
-  EXPECT_EQ(folder.err.substr(0, folder.err.find('\n') + 1),
-            "qfpsum: d/b: Is a directory\n");
-  EXPECT_EQ(folder.status, 2);
+  fs::remove(dir_ / "d/x.tmp");
+  const RunResult named = Qfpsum({"--audit=list", "d/a", "d/b", "d/x.tmp"});
+  EXPECT_EQ(named.out, "missing  d/sub/e\nmissing  d/x.tmp\n");
+  EXPECT_EQ(named.err,
+            "qfpsum: d/b: Is a directory\n"
+            "qfpsum: d/x.tmp: No such file or directory\n"
+            "qfpsum: list: 1 file, 1 unchanged, 0 changed, 0 new, 0 moved, 2 "
+            "missing\n");
+  EXPECT_EQ(named.status, 2);
 }
 
 // --- the list's input --------------------------------------------------------

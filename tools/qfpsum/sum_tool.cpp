@@ -334,8 +334,11 @@ bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   AppendOutputBytes(run.name_bytes, name);
   if (result.status != FileStatus::kOk) {
     WarnName(name, FailureText(result));
-    // A listed file that is there but cannot be read is not missing.
-    if (run.audit) run.audit->TakeFailure(run.name_bytes);
+    // A listed file that is there but cannot be read is not missing; one
+    // that is gone is.
+    const bool gone =
+        result.status == FileStatus::kOpenFailed && IsMissingFile(result.error);
+    if (run.audit && !gone) run.audit->TakeFailure(run.name_bytes);
     return false;
   }
   if (run.audit) {
