@@ -756,17 +756,22 @@ bool AuditLeavesOut(const Run& run, std::string_view listed) {
   if (run.options.files_from || !run.options.recursive) {
     return LeftOut(run, path, true);
   }
+  // On Windows a name's folders end in '\\' as well.
+  const std::string_view separators = NamesNeedEscapes() ? "/" : "/\\";
   for (const NativeString& operand : run.options.files) {
     std::string root = OutputBytes(operand);
     if (listed == root) return LeftOut(run, path, false);
-    if (!root.ends_with('/')) root.push_back('/');
+    if (root.find_last_of(separators) + 1 != root.size()) {
+      root.push_back(separators.back());
+    }
     if (!listed.starts_with(root)) continue;
     if (LeftOut(run, operand, false)) return true;
     NativeString prefix;
     AssignTextOfBytes(prefix, root);
     std::string scratch;
-    for (std::size_t at = listed.find('/', root.size());
-         at != std::string_view::npos; at = listed.find('/', at + 1)) {
+    for (std::size_t at = listed.find_first_of(separators, root.size());
+         at != std::string_view::npos;
+         at = listed.find_first_of(separators, at + 1)) {
       NativeString folder;
       AssignTextOfBytes(folder, listed.substr(0, at));
       if (run.rules.Excludes(folder, prefix.size(), true, scratch)) {
@@ -778,9 +783,10 @@ bool AuditLeavesOut(const Run& run, std::string_view listed) {
     // The nearest folder of the name still there tells its file system.
     const std::optional<DirectoryIdentity> top =
         IdentityOfDirectory(operand.c_str());
-    for (std::size_t at = listed.rfind('/');
+    for (std::size_t at = listed.find_last_of(separators);
          top && at != std::string_view::npos && at >= root.size() - 1;
-         at = at == 0 ? std::string_view::npos : listed.rfind('/', at - 1)) {
+         at = at == 0 ? std::string_view::npos
+                      : listed.find_last_of(separators, at - 1)) {
       NativeString folder;
       AssignTextOfBytes(folder, listed.substr(0, at));
       const std::optional<DirectoryIdentity> own =
