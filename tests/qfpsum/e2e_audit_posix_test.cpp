@@ -97,6 +97,7 @@ TEST_F(AuditE2eTest, AThreadRefusedEndsAnAuditWithStatusTwo) {
   RunOptions traced;
   traced.program = "strace";
   traced.wrapped = false;
+  traced.env = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under ptrace
   for (const char* jobs : {"-j1", "-j4"}) {
     const RunResult result =
         Qfpsum({"-f", "-qq", "-o", "/dev/null", "-e",
