@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "record_reader.h"
+
 namespace quickfp {
 namespace {
 
@@ -24,6 +26,7 @@ std::vector<std::string> Audited(const std::vector<Listed>& listed,
   for (const Listed& entry : listed) {
     list.Add(entry.name, entry.fingerprint, entry.size);
   }
+  list.Index();
   std::vector<std::string> lines;
   Audit audit(std::move(list), [&](const AuditLine& line) {
     static constexpr const char* kWords[] = {"changed", "new", "moved",
@@ -55,18 +58,24 @@ TEST(SavedListTest, FindsEachNameAndKeepsTheFirstLineOfOne) {
   names.push_back(std::string((1 << 20) + 5, 'L'));  // longer than a block
   names.push_back("");
   for (std::size_t i = 0; i < names.size(); ++i) {
-    ASSERT_TRUE(list.Add(names[i], "123", static_cast<std::int64_t>(i)));
+    list.Add(names[i], "123", static_cast<std::int64_t>(i));
   }
-  EXPECT_FALSE(list.Add("dir/7", "999", 1));
-  ASSERT_EQ(list.size(), names.size());
+  list.Add("dir/7", "999", 1);
+  EXPECT_EQ(list.Index(), 1u);
+  ASSERT_EQ(list.size(), names.size() + 1);
+  EXPECT_TRUE(list.Repeated(static_cast<std::uint32_t>(names.size())));
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::uint32_t found = list.Find(names[i]);
     ASSERT_EQ(found, i) << names[i].substr(0, 20);
     EXPECT_EQ(list.Name(found), names[i]);
     EXPECT_EQ(list.Size(found), static_cast<std::int64_t>(i));
+    EXPECT_FALSE(list.Repeated(found));
   }
   EXPECT_EQ(list.Find("dir/100000"), SavedList::kNone);
   EXPECT_EQ(list.Find("dir/"), SavedList::kNone);
+  list.DropIndex();
+  EXPECT_EQ(list.Find("dir/7"), SavedList::kNone);
+  EXPECT_EQ(list.Name(7), "dir/7");
 }
 
 TEST(SavedListTest, PackedFingerprintsKeepLeadingZerosApart) {
@@ -107,31 +116,55 @@ TEST(AuditTest, ReportsEachKindOfDifference) {
        {{"b", "222", 2}, {"n", "444", 4}},
        {"new n", "missing z", "missing a"}},
       {"a move, and a change after it stays in the run's order",
-       {{"old", "555", 5}, {"x", "111", 1}},
-       {{"new", "555", 5}, {"x", "112", 1}},
+       {{"old", "555", 5000}, {"x", "111", 1}},
+       {{"new", "555", 5000}, {"x", "112", 1}},
        {"moved new old", "changed x"}},
+      {"a move of the smallest size that moves",
+       {{"old", "555", 1000}},
+       {{"new", "555", 1000}},
+       {"moved new old"}},
       {"a name met is never the source of a move",
-       {{"a", "555", 5}},
-       {{"copy", "555", 5}, {"a", "555", 5}},
+       {{"a", "555", 5000}},
+       {{"copy", "555", 5000}, {"a", "555", 5000}},
        {"new copy"}},
       {"the same size alone is no move",
-       {{"old", "555", 5}},
-       {{"new", "556", 5}},
+       {{"old", "555", 5000}},
+       {{"new", "556", 5000}},
        {"new new", "missing old"}},
-      {"twins move from the listed names in the list's order",
-       {{"q", "000", 0}, {"p", "000", 0}, {"r", "000", 0}},
-       {{"m2", "000", 0}, {"m1", "000", 0}},
-       {"moved m2 q", "moved m1 p", "missing r"}},
-      {"more new names than sources",
-       {{"p", "000", 0}},
-       {{"m1", "000", 0}, {"m2", "000", 0}},
-       {"moved m1 p", "new m2"}},
+      {"the same fingerprint with a smaller size is no move",
+       {{"old", "555", 5000}},
+       {{"new", "555", 4999}},
+       {"new new", "missing old"}},
+      {"the same fingerprint with a larger size is no move",
+       {{"old", "555", 5000}},
+       {{"new", "555", 5001}},
+       {"new new", "missing old"}},
+      {"a file too small to have sampled enough never moves",
+       {{"old", "123", 999}, {"tiny", "000", 5}},
+       {{"new", "123", 999}, {"little", "000", 5}},
+       {"new new", "new little", "missing old", "missing tiny"}},
+      {"two sources for one new name: no move",
+       {{"q", "777", 7000}, {"p", "777", 7000}},
+       {{"m", "777", 7000}},
+       {"new m", "missing q", "missing p"}},
+      {"two new names for one source: no move",
+       {{"p", "777", 7000}},
+       {{"m1", "777", 7000}, {"m2", "777", 7000}},
+       {"new m1", "new m2", "missing p"}},
+      {"moves among unrelated keys each found",
+       {{"a", "111", 1000}, {"b", "222", 2000}, {"c", "333", 3000}},
+       {{"c2", "333", 3000}, {"b", "222", 2000}, {"a2", "111", 1000}},
+       {"moved c2 c", "moved a2 a"}},
       {"an empty list", {}, {{"a", "111", 1}}, {"new a"}},
       {"an empty run", {{"a", "111", 1}}, {}, {"missing a"}},
       {"the first line of a name counts",
        {{"a", "111", 1}, {"a", "222", 2}},
        {{"a", "111", 1}},
        {}},
+      {"a name listed twice is missing once",
+       {{"a", "111", 1}, {"a", "111", 1}},
+       {},
+       {"missing a"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Audited(c.listed, c.run), c.lines) << c.what;
@@ -143,10 +176,10 @@ TEST(AuditTest, CountsWhatItReports) {
   Audited({{"same", "111", 1},
            {"edit", "222", 2},
            {"gone", "333", 3},
-           {"from", "444", 4}},
+           {"from", "444", 4000}},
           {{"same", "111", 1},
            {"edit", "999", 2},
-           {"to", "444", 4},
+           {"to", "444", 4000},
            {"added", "555", 5}},
           &counts);
   EXPECT_EQ(counts.unchanged, 1u);
@@ -157,6 +190,108 @@ TEST(AuditTest, CountsWhatItReports) {
   EXPECT_TRUE(counts.Differs());
   Audited({{"same", "111", 1}}, {{"same", "111", 1}}, &counts);
   EXPECT_FALSE(counts.Differs());
+}
+
+TEST(AuditTest, AFailedFileAndANameLeftOutAreNoDifference) {
+  SavedList list;
+  list.Add("unreadable", "111", 1);
+  list.Add("excluded", "222", 2000);
+  list.Add("gone", "333", 3);
+  list.Add("excluded2", "444", 4);
+  list.Index();
+  std::vector<std::string> lines;
+  Audit audit(std::move(list), [&](const AuditLine& line) {
+    lines.push_back(std::string(line.name));
+  });
+  audit.TakeFailure("unreadable");
+  audit.TakeFailure("never listed");
+  // A file left out is no source of a move either.
+  audit.Take("renamed", "222", 2000);
+  std::vector<std::string> asked;
+  audit.Finish([&](std::string_view name) {
+    asked.emplace_back(name);
+    return name.starts_with("excluded");
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"renamed", "gone"}));
+  // Only the names not met are asked about.
+  EXPECT_EQ(asked, (std::vector<std::string>{"excluded", "gone", "excluded2"}));
+  EXPECT_EQ(audit.counts().missing, 1u);
+  EXPECT_EQ(audit.counts().added, 1u);
+}
+
+// The lines a saved list of `text` gives, read as ReadSavedList reads it.
+struct ReadList {
+  std::vector<std::string> names;
+  ListFaults faults;
+};
+ReadList ReadOf(const std::string& text, bool zero) {
+  std::size_t at = 0;
+  RecordReader reader(
+      [&](char* buffer, std::size_t count, int&) {
+        const std::size_t n = std::min(count, text.size() - at);
+        std::copy_n(text.data() + at, n, buffer);
+        at += n;
+        return std::optional<std::size_t>(n);
+      },
+      zero ? '\0' : '\n', 4096);
+  SavedList list;
+  ReadList read;
+  int error = 0;
+  EXPECT_TRUE(ReadSavedList(reader, !zero, zero, list, read.faults, error));
+  for (std::uint32_t i = 0; i < list.size(); ++i) {
+    read.names.emplace_back(list.Name(i));
+  }
+  return read;
+}
+
+TEST(ReadSavedListTest, PassesOverLinesThatHoldTheOtherLineEnd) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool zero;
+    std::vector<std::string> names;
+    std::size_t improper;
+    std::size_t other_ends;
+  };
+  const std::vector<Case> cases = {
+      {"lines ended by NUL read without -z",
+       "111 1  a\0"s + "222 2  b\0"s,
+       false,
+       {},
+       1,
+       1},
+      {"one such line among newline lines",
+       "111 1  a\n222 2  b\0"s + "c\n333 3  d\n",
+       false,
+       {"a", "d"},
+       1,
+       1},
+      {"lines ended by newline read with -z",
+       "111 1  a\n222 2  b\n"s,
+       true,
+       {},
+       1,
+       1},
+      {"a name with a newline, with -z",
+       "111 1  a\nb\0"s + "222 2  c\0"s,
+       true,
+       {"a\nb", "c"},
+       0,
+       0},
+      {"an improper line is no other end",
+       "junk\n111 1  a\n"s,
+       false,
+       {"a"},
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    const ReadList read = ReadOf(c.text, c.zero);
+    EXPECT_EQ(read.names, c.names) << c.what;
+    EXPECT_EQ(read.faults.improper, c.improper) << c.what;
+    EXPECT_EQ(read.faults.other_ends, c.other_ends) << c.what;
+  }
 }
 
 TEST(AuditLineTest, WritesAWordAndTheNameEscapedAsSumLinesAre) {

@@ -34,12 +34,13 @@ class FeaturesTest : public testing_support::FolderTest {
   // sizes of the files of a case differ, so that no two look alike.
   using FolderTest::File;
 
-  // A tree `d` of files whose sizes all differ.
+  // A tree `d` of files whose sizes all differ, each large enough that an
+  // audit claims its move.
   void Tree() {
-    File("d/a", std::string(11, 'a'));
-    File("d/b", std::string(22, 'b'));
-    File("d/c", std::string(33, 'c'));
-    File("d/sub/e", std::string(44, 'e'));
+    File("d/a", std::string(1100, 'a'));
+    File("d/b", std::string(2200, 'b'));
+    File("d/c", std::string(3300, 'c'));
+    File("d/sub/e", std::string(4400, 'e'));
   }
 
  protected:
@@ -127,10 +128,10 @@ TEST_F(FeaturesTest, AuditReportsEachKindOfDifferenceInTheWalksOrder) {
   const std::vector<Case> cases = {
       {"nothing", [](FeaturesTest&) {}, ""},
       {"a file's bytes",
-       [](FeaturesTest& t) { t.File("d/b", std::string(22, 'B')); },
+       [](FeaturesTest& t) { t.File("d/b", std::string(2200, 'B')); },
        "changed  d/b\n"},
       {"a file's size",
-       [](FeaturesTest& t) { t.File("d/b", std::string(23, 'b')); },
+       [](FeaturesTest& t) { t.File("d/b", std::string(2201, 'b')); },
        "changed  d/b\n"},
       {"a new file", [](FeaturesTest& t) { t.File("d/n", "new"); },
        "new  d/n\n"},
@@ -145,7 +146,7 @@ TEST_F(FeaturesTest, AuditReportsEachKindOfDifferenceInTheWalksOrder) {
       {"a moved file, a change after it and a file missing",
        [&d](FeaturesTest& t) {
          fs::rename(d / "d/a", d / "d/0first");
-         t.File("d/c", std::string(34, 'c'));
+         t.File("d/c", std::string(3301, 'c'));
          fs::remove(d / "d/sub/e");
        },
        "moved  d/0first\nfrom  d/a\nchanged  d/c\nmissing  d/sub/e\n"},
@@ -192,9 +193,9 @@ TEST_F(FeaturesTest, AuditSummarizesOnStandardError) {
 
 TEST_F(FeaturesTest, AuditWithZeroReadsAndWritesLinesEndedByNul) {
   Tree();
-  File("d/new\nline", "a name with a newline");
+  File("d/new\nline", std::string(5500, 'n'));
   File("list0", Qfpsum({"-z", "-r", "d"}).out);
-  File("d/b", std::string(22, 'B'));
+  File("d/b", std::string(2200, 'B'));
   fs::rename(dir_ / "d/new\nline", dir_ / "d/moved\\name");
   const RunResult audit = Qfpsum({"-z", "-r", "--audit=list0", "d"});
   EXPECT_EQ(audit.out, std::string("changed  d/b\0moved  d/moved\\name\0"
@@ -206,7 +207,7 @@ TEST_F(FeaturesTest, AuditWithZeroReadsAndWritesLinesEndedByNul) {
 TEST_F(FeaturesTest, AuditGivesTheSameLinesForEveryJobCountAndSource) {
   for (int i = 0; i < 600; ++i) {
     File("d/" + std::to_string(i % 9) + "/" + std::to_string(i),
-         std::string(static_cast<std::size_t>(i + 1), char('a' + i % 26)));
+         std::string(static_cast<std::size_t>(i + 1000), char('a' + i % 26)));
   }
   const RunResult saved = Qfpsum({"-r", "d"});
   File("list", saved.out);

@@ -34,7 +34,7 @@ class FeaturesWindowsTest : public testing_support::WindowsFolderTest {
     Dir(L"d");
     Dir(L"d\\sub");
     File(L"d\\b.txt", std::string(22, 'b'));
-    File(L"d\\a.txt", std::string(11, 'a'));
+    File(L"d\\a.txt", std::string(1100, 'a'));  // large enough to move
     File(L"d\\c.log", std::string(33, 'c'));
     File(L"d\\caf\u00E9.txt", std::string(44, 'e'));
     File(L"d\\sub\\x.txt", std::string(55, 'x'));

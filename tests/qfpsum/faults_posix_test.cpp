@@ -728,6 +728,56 @@ TEST_F(ToolTest, AStopSignalDuringALargeWriteLeavesWholeLines) {
   }
 }
 
+// A move is one record of two lines: a stop that comes while the pipe is
+// full after the first of them (the full pipe's 65,536 bytes end inside a
+// "moved" line) leaves both or neither.
+TEST_F(ToolTest, AStopSignalMidAuditLeavesEachMoveWhole) {
+  constexpr std::size_t pipe_bytes = 65536;
+  constexpr int moves = 1600;
+  // Names of one width, chosen so that the pipe fills inside a "moved" line.
+  const std::size_t prefix = (dir_ / "d/").string().size();
+  std::size_t width = 8;
+  const auto moved_line = [&] { return 7 + prefix + width + 1; };
+  const auto pair_size = [&] { return moved_line() + 6 + prefix + width + 1; };
+  while (pipe_bytes % pair_size() == 0 ||
+         pipe_bytes % pair_size() > moved_line()) {
+    ++width;
+  }
+  const auto name = [&](const char* head, int i) {
+    std::string digits = std::to_string(i);
+    return head + std::string(width - 3 - digits.size(), '0') + digits;
+  };
+  for (int i = 0; i < moves; ++i) {
+    File("d/" + name("old", i), std::string(1000 + i, 'm'));
+  }
+  File("list", Qfpsum({"-r", (dir_ / "d").string()}).out);
+  for (int i = 0; i < moves; ++i) {
+    fs::rename(dir_ / "d" / name("old", i), dir_ / "d" / name("new", i));
+  }
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SlowReader run({"-j1", "-r", "--audit=" + (dir_ / "list").string(),
+                    (dir_ / "d").string()});
+    ASSERT_TRUE(run.AwaitBlockedWrite());
+    run.Signal(signal);
+    // Taken before the pipe is read: the write it cut is the one that waits.
+    ASSERT_TRUE(run.AwaitStopTaken(signal));
+    ASSERT_TRUE(run.Read(std::string::npos));
+    EXPECT_EQ(run.Wait(), signal);
+    std::istringstream lines(run.Out());
+    int whole = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ASSERT_TRUE(line.starts_with("moved  ")) << line;
+      std::string from;
+      ASSERT_TRUE(std::getline(lines, from)) << "torn after " << line;
+      ASSERT_TRUE(from.starts_with("from  ")) << from;
+      ++whole;
+    }
+    EXPECT_TRUE(run.Out().ends_with('\n'));
+    EXPECT_GT(whole, 0);
+    EXPECT_LT(whole, moves);
+  }
+}
+
 TEST_F(ToolTest, ASecondStopSignalEndsARunWhoseOutputIsNeverRead) {
   for (int i = 0; i < 3000; ++i) File("n" + std::to_string(i), "x");
   SlowReader run({"-r", dir_.string()});

@@ -28,6 +28,34 @@ std::uint32_t IndexIn(std::uint64_t slot) {
   return static_cast<std::uint32_t>(slot) - 1;
 }
 
+// True when the line `text`, read as `line`, holds the line end of the
+// other form: a NUL in a line ended by newline, or in a line ended by NUL a
+// newline followed by a whole line. Such a list was written with -z, or
+// without it, and its lines are no names.
+bool HoldsOtherLineEnd(const SumLine& line, std::string_view text, bool escape,
+                       bool zero) {
+  if (!zero) return line.name.find('\0') != std::string::npos;
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return false;
+  std::string_view next = text.substr(end + 1);
+  next = next.substr(0, next.find('\n'));
+  return ParseSumLine(next, escape).has_value();
+}
+
+// The run of `sorted`, in the order of `key_of`, whose key is `key`.
+template <typename Index, typename Key, typename KeyOf>
+std::pair<typename std::vector<Index>::const_iterator,
+          typename std::vector<Index>::const_iterator>
+OfKey(const std::vector<Index>& sorted, const Key& key, const KeyOf& key_of) {
+  const auto first =
+      std::lower_bound(sorted.begin(), sorted.end(), key,
+                       [&](Index a, const Key& k) { return key_of(a) < k; });
+  const auto last =
+      std::upper_bound(first, sorted.end(), key,
+                       [&](const Key& k, Index a) { return k < key_of(a); });
+  return {first, last};
+}
+
 }  // namespace
 
 std::uint64_t SavedList::PackFingerprint(std::string_view digits) {
@@ -38,47 +66,26 @@ std::uint64_t SavedList::PackFingerprint(std::string_view digits) {
   return value | (std::uint64_t{digits.size() - 3} << 60);
 }
 
-std::uint64_t& SavedList::Slot(std::string_view name, std::uint32_t hash) {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    std::uint64_t& slot = slots_[at];
-    if (slot == 0 || ((slot >> 32) == hash && Name(IndexIn(slot)) == name)) {
-      return slot;
-    }
-  }
-}
-
-void SavedList::Grow() {
-  std::vector<std::uint64_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
-  const std::size_t mask = slots_.size() - 1;
-  for (const std::uint64_t slot : old) {
-    if (slot == 0) continue;
-    std::size_t at = (slot >> 32) & mask;
-    while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = slot;
-  }
-}
-
-bool SavedList::Add(std::string_view name, std::string_view fingerprint,
+void SavedList::Add(std::string_view name, std::string_view fingerprint,
                     std::int64_t size) {
-  if (name.size() > kMaxName || entries_.size() >= kNone - 1) {
+  if (name.size() > kMaxName || count_ >= kNone - 1) {
     throw std::length_error("saved list too large");
   }
-  if ((entries_.size() + 1) * 4 > slots_.size() * 3) Grow();
-  const std::uint32_t hash = HashOf(name);
-  std::uint64_t& slot = Slot(name, hash);
-  if (slot != 0) return false;
   const std::size_t need = name.size() + kMaxLengthBytes;
   if (blocks_.empty() || block_size_ - block_used_ < need) {
     block_size_ = std::max(kBlockSize, need);
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     block_used_ = 0;
   }
+  if (count_ == chunks_.size() * kChunk) {
+    chunks_.push_back(std::make_unique_for_overwrite<Entry[]>(kChunk));
+  }
   char* at = blocks_.back().get() + block_used_;
-  const Entry entry{PackFingerprint(fingerprint), size,
-                    static_cast<std::uint32_t>(blocks_.size() - 1),
-                    static_cast<std::uint32_t>(block_used_)};
+  At(static_cast<std::uint32_t>(count_)) = {
+      PackFingerprint(fingerprint), size,
+      static_cast<std::uint32_t>(blocks_.size() - 1),
+      static_cast<std::uint32_t>(block_used_)};
+  ++count_;
   // The length in 7-bit groups, the low first, each but the last with its
   // top bit set.
   std::size_t length = name.size();
@@ -90,13 +97,38 @@ bool SavedList::Add(std::string_view name, std::string_view fingerprint,
   std::memcpy(at, name.data(), name.size());
   block_used_ =
       static_cast<std::size_t>(at - blocks_.back().get()) + name.size();
-  entries_.push_back(entry);
-  slot = (std::uint64_t{hash} << 32) | entries_.size();
-  return true;
 }
 
+std::size_t SavedList::Index() {
+  // Made at its final size, never grown: no old and new slots held at once.
+  std::size_t slots = 64;
+  while (count_ * 4 > slots * 3) slots *= 2;
+  slots_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  std::size_t repeated = 0;
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const std::string_view name = Name(i);
+    const std::uint32_t hash = HashOf(name);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      std::uint64_t& slot = slots_[at];
+      if (slot == 0) {
+        slot = (std::uint64_t{hash} << 32) | (i + 1);
+        break;
+      }
+      if ((slot >> 32) == hash && Name(IndexIn(slot)) == name) {
+        At(i).size = -1;
+        ++repeated;
+        break;
+      }
+    }
+  }
+  return repeated;
+}
+
+void SavedList::DropIndex() { std::vector<std::uint64_t>().swap(slots_); }
+
 std::string_view SavedList::Name(std::uint32_t index) const {
-  const Entry& entry = entries_[index];
+  const Entry& entry = At(index);
   const char* at = blocks_[entry.block].get() + entry.offset;
   std::size_t length = 0;
   for (unsigned shift = 0;; shift += 7) {
@@ -123,7 +155,11 @@ std::uint32_t SavedList::Find(std::string_view name) const {
 Audit::Audit(SavedList list, Sink sink)
     : list_(std::move(list)),
       sink_(std::move(sink)),
-      states_(list_.size(), kUnmet) {}
+      states_(list_.size(), kUnmet) {
+  for (std::uint32_t i = 0; i < states_.size(); ++i) {
+    if (list_.Repeated(i)) states_[i] = kOut;
+  }
+}
 
 void Audit::Take(std::string_view name, std::string_view fingerprint,
                  std::int64_t size) {
@@ -147,50 +183,72 @@ void Audit::Take(std::string_view name, std::string_view fingerprint,
   held_names_.append(name);
 }
 
-void Audit::Finish() {
-  // The listed names the run did not meet, by fingerprint and size, then
-  // by their place in the list: a new name takes the first unclaimed one.
-  std::vector<std::uint32_t> unmet;
-  const bool any_new =
-      std::any_of(held_.begin(), held_.end(),
-                  [](const Held& h) { return h.change == AuditChange::kNew; });
-  if (any_new) {
+void Audit::TakeFailure(std::string_view name) {
+  const std::uint32_t index = list_.Find(name);
+  if (index != SavedList::kNone) states_[index] = kMet;
+}
+
+void Audit::Finish(const LeftOut& left_out) {
+  // The index is done with: let it go before the order below is made, so
+  // that the two are never held at once.
+  list_.DropIndex();
+  if (left_out) {
     for (std::uint32_t i = 0; i < states_.size(); ++i) {
-      if (states_[i] == kUnmet) unmet.push_back(i);
+      if (states_[i] == kUnmet && left_out(list_.Name(i))) states_[i] = kOut;
     }
-    std::sort(
-        unmet.begin(), unmet.end(), [&](std::uint32_t a, std::uint32_t b) {
-          const auto key_a = std::pair(list_.Fingerprint(a), list_.Size(a));
-          const auto key_b = std::pair(list_.Fingerprint(b), list_.Size(b));
-          return key_a != key_b ? key_a < key_b : a < b;
-        });
   }
-  // The first of a run of equal keys holds where its unclaimed ones start.
-  std::vector<std::uint32_t> next_free(unmet.size());
-  for (std::uint32_t i = 0; i < unmet.size(); ++i) next_free[i] = i;
-  for (const Held& held : held_) {
+  using Key = std::pair<std::uint64_t, std::int64_t>;
+  const auto listed_key = [&](std::uint32_t i) {
+    return Key(list_.Fingerprint(i), list_.Size(i));
+  };
+  const auto held_key = [&](std::size_t i) {
+    return Key(held_[i].fingerprint, held_[i].size);
+  };
+  // The new names that may be moves, and the listed names not met that
+  // may be their sources, each in the order of their keys.
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i].change == AuditChange::kNew && held_[i].size >= kMinMoveSize) {
+      added.push_back(i);
+    }
+  }
+  std::vector<std::uint32_t> unmet;
+  if (!added.empty()) {
+    std::sort(added.begin(), added.end(), [&](std::size_t a, std::size_t b) {
+      return held_key(a) < held_key(b);
+    });
+    const auto candidate = [&](std::uint32_t i) {
+      return states_[i] == kUnmet && list_.Size(i) >= kMinMoveSize;
+    };
+    // Counted first, so that the order takes exactly its room.
+    std::size_t count = 0;
+    for (std::uint32_t i = 0; i < states_.size(); ++i) count += candidate(i);
+    unmet.reserve(count);
+    for (std::uint32_t i = 0; i < states_.size(); ++i) {
+      if (candidate(i)) unmet.push_back(i);
+    }
+    std::sort(unmet.begin(), unmet.end(),
+              [&](std::uint32_t a, std::uint32_t b) {
+                return listed_key(a) < listed_key(b);
+              });
+  }
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    const Held& held = held_[i];
     const std::string_view name(held_names_.data() + held.name_offset,
                                 held.name_size);
     if (held.change == AuditChange::kChanged) {
       sink_({held.change, name, {}});
       continue;
     }
-    const auto key = std::pair(held.fingerprint, held.size);
-    const auto first = std::lower_bound(
-        unmet.begin(), unmet.end(), key, [&](std::uint32_t a, const auto& k) {
-          return std::pair(list_.Fingerprint(a), list_.Size(a)) < k;
-        });
-    const auto group = static_cast<std::size_t>(first - unmet.begin());
-    if (group < unmet.size()) {
-      const std::uint32_t free = next_free[group];
-      if (free < unmet.size() && std::pair(list_.Fingerprint(unmet[free]),
-                                           list_.Size(unmet[free])) == key) {
-        states_[unmet[free]] = kClaimed;
-        next_free[group] = free + 1;
-        ++counts_.moved;
-        sink_({AuditChange::kMoved, name, list_.Name(unmet[free])});
-        continue;
-      }
+    const Key key = held_key(i);
+    const auto sources = OfKey(unmet, key, listed_key);
+    const auto moves = OfKey(added, key, held_key);
+    if (sources.second - sources.first == 1 &&
+        moves.second - moves.first == 1) {
+      states_[*sources.first] = kClaimed;
+      ++counts_.moved;
+      sink_({AuditChange::kMoved, name, list_.Name(*sources.first)});
+      continue;
     }
     ++counts_.added;
     sink_({AuditChange::kNew, name, {}});
@@ -237,25 +295,28 @@ std::string AuditSummary(std::string_view list, const AuditCounts& counts) {
 }
 
 bool ReadSavedList(RecordReader& lines, bool escape, bool zero, SavedList& list,
-                   std::size_t& improper, int& error) {
+                   ListFaults& faults, int& error) {
   std::string record;
   while (lines.Next(record, error)) {
     // A line too long to hold a name that can be a path, no run meets.
     if (lines.Cut()) {
-      ++improper;
+      ++faults.improper;
       continue;
     }
     std::string_view text = record;
     if (!zero && text.ends_with('\r')) text.remove_suffix(1);
     if (IsSkippedLine(text)) continue;
     const std::optional<SumLine> line = ParseSumLine(text, escape);
-    if (!line) {
-      ++improper;
+    if (!line || HoldsOtherLineEnd(*line, text, escape, zero)) {
+      ++faults.improper;
+      faults.other_ends += line.has_value();
       continue;
     }
     list.Add(line->name, line->fingerprint, line->size);
   }
-  return error == 0;
+  if (error != 0) return false;
+  list.Index();
+  return true;
 }
 
 }  // namespace quickfp

@@ -25,7 +25,7 @@ void AuditRun::Read(std::size_t line_limit, bool escape, bool zero) {
           return stream_.Read(buffer, count, error);
         },
         zero ? '\0' : '\n', line_limit);
-    ReadSavedList(reader, escape, zero, list_, improper_, error_);
+    ReadSavedList(reader, escape, zero, list_, faults_, error_);
   } catch (...) {
     failure_ = std::current_exception();
   }
@@ -45,8 +45,13 @@ bool AuditRun::Ready(bool wait) {
   audit_.emplace(std::move(list_), sink_);
   std::size_t at = 0;
   for (const Waiting& file : waiting_) {
-    audit_->Take(std::string_view(waiting_names_).substr(at, file.name_size),
-                 file.fingerprint, file.size);
+    const std::string_view name =
+        std::string_view(waiting_names_).substr(at, file.name_size);
+    if (file.fingerprint.empty()) {
+      audit_->TakeFailure(name);
+    } else {
+      audit_->Take(name, file.fingerprint, file.size);
+    }
     at += file.name_size;
   }
   waiting_.clear();
@@ -64,13 +69,22 @@ void AuditRun::Take(std::string_view name, std::string_view fingerprint,
   waiting_names_.append(name);
 }
 
-bool AuditRun::Finish(int& error) {
+void AuditRun::TakeFailure(std::string_view name) {
+  if (Ready(false)) {
+    if (audit_) audit_->TakeFailure(name);
+    return;
+  }
+  waiting_.push_back({name.size(), 0, std::string()});
+  waiting_names_.append(name);
+}
+
+bool AuditRun::Finish(int& error, const Audit::LeftOut& left_out) {
   Ready(true);
   if (failed_) {
     error = error_;
     return false;
   }
-  audit_->Finish();
+  audit_->Finish(left_out);
   return true;
 }
 

@@ -34,13 +34,17 @@ class AuditRun {
   void Take(std::string_view name, std::string_view fingerprint,
             std::int64_t size);
 
-  /// Ends the audit as Audit::Finish does; false when the list could not
-  /// be read, with the OS's code in `error` (then nothing was given to the
-  /// sink). Rethrows what stopped the list's thread.
-  bool Finish(int& error);
+  /// Notes the file `name` of the run that could not be fingerprinted, as
+  /// Audit::TakeFailure does.
+  void TakeFailure(std::string_view name);
 
-  /// The lines of the list of another form, once Finish has returned.
-  std::size_t improper() const { return improper_; }
+  /// Ends the audit as Audit::Finish does with `left_out`; false when the
+  /// list could not be read, with the OS's code in `error` (then nothing
+  /// was given to the sink). Rethrows what stopped the list's thread.
+  bool Finish(int& error, const Audit::LeftOut& left_out = {});
+
+  /// The lines of the list passed over, once Finish has returned.
+  const ListFaults& faults() const { return faults_; }
   /// The tallies, once Finish has returned.
   const AuditCounts& counts() const;
 
@@ -48,7 +52,7 @@ class AuditRun {
   struct Waiting {
     std::size_t name_size;
     std::int64_t size;
-    std::string fingerprint;
+    std::string fingerprint;  // empty for a file that failed
   };
 
   void Read(std::size_t line_limit, bool escape, bool zero);
@@ -59,7 +63,7 @@ class AuditRun {
   ListInput stream_;
   Audit::Sink sink_;
   SavedList list_;              // the thread's until `read_` is set
-  std::size_t improper_ = 0;    // likewise
+  ListFaults faults_;           // likewise
   int error_ = 0;               // likewise
   std::exception_ptr failure_;  // likewise
   std::atomic<bool> read_{false};

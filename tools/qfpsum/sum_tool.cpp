@@ -28,6 +28,7 @@
 #include "progress_meter.h"
 #include "quoted_name.h"
 #include "record_reader.h"
+#include "standard_input.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
 #include "sum_line.h"
@@ -369,12 +370,17 @@ class NameSource {
 // Prints the line of one file, or reports why there is none: false then.
 bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
   run.progress.FileDone();
-  if (result.status != FileStatus::kOk) {
-    WarnName(name, FailureText(result));
-    return false;
-  }
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
+  if (result.status != FileStatus::kOk) {
+    WarnName(name, FailureText(result));
+    // A listed file that is there but cannot be read is not missing; one
+    // that is gone is.
+    const bool gone =
+        result.status == FileStatus::kOpenFailed && IsMissingFile(result.error);
+    if (run.audit && !gone) run.audit->TakeFailure(run.name_bytes);
+    return false;
+  }
   if (run.audit) {
     run.audit->Take(run.name_bytes, result.fingerprint, result.size);
     return true;
@@ -823,11 +829,69 @@ bool StartFeatures(Run& run) {
   if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
   run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
                     options.zero, [&run](const AuditLine& line) {
+                      // A move's two lines are one record: written by a
+                      // write of their own, which a pipe takes whole or
+                      // not at all (up to its 4096 atomic bytes), so that
+                      // a stop does not part them.
+                      const bool pair = line.change == AuditChange::kMoved;
+                      if (pair) run.out.Flush();
                       AppendAuditLine(run.out.Buffer(), line, run.escape,
                                       LineEnd(run));
                       run.out.LineDone();
+                      if (pair) run.out.Flush();
                     });
   return true;
+}
+
+// True when the name `listed` of a saved list is one the run leaves out:
+// an --exclude pattern matches it, or a folder on its way below the operand
+// walked, or with -x it is on another file system than that operand.
+bool AuditLeavesOut(const Run& run, std::string_view listed) {
+  NativeString path;
+  AssignTextOfBytes(path, listed);
+  if (run.options.files_from || !run.options.recursive) {
+    return LeftOut(run, path, true);
+  }
+  // On Windows a name's folders end in '\\' as well.
+  const std::string_view separators = NamesNeedEscapes() ? "/" : "/\\";
+  for (const NativeString& operand : run.options.files) {
+    std::string root = OutputBytes(operand);
+    if (listed == root) return LeftOut(run, path, false);
+    if (root.find_last_of(separators) + 1 != root.size()) {
+      root.push_back(separators.back());
+    }
+    if (!listed.starts_with(root)) continue;
+    if (LeftOut(run, operand, false)) return true;
+    NativeString prefix;
+    AssignTextOfBytes(prefix, root);
+    std::string scratch;
+    for (std::size_t at = listed.find_first_of(separators, root.size());
+         at != std::string_view::npos;
+         at = listed.find_first_of(separators, at + 1)) {
+      NativeString folder;
+      AssignTextOfBytes(folder, listed.substr(0, at));
+      if (run.rules.Excludes(folder, prefix.size(), true, scratch)) {
+        return true;
+      }
+    }
+    if (run.rules.Excludes(path, prefix.size(), false, scratch)) return true;
+    if (!run.options.one_file_system) return false;
+    // The nearest folder of the name still there tells its file system.
+    const std::optional<DirectoryIdentity> top =
+        IdentityOfDirectory(operand.c_str());
+    for (std::size_t at = listed.find_last_of(separators);
+         top && at != std::string_view::npos && at >= root.size() - 1;
+         at = at == 0 ? std::string_view::npos
+                      : listed.find_last_of(separators, at - 1)) {
+      NativeString folder;
+      AssignTextOfBytes(folder, listed.substr(0, at));
+      const std::optional<DirectoryIdentity> own =
+          IdentityOfDirectory(folder.c_str());
+      if (own) return own->device != top->device;
+    }
+    return false;
+  }
+  return false;
 }
 
 // Ends an audit: the lines held back, the names missing, the summary; the
@@ -835,13 +899,26 @@ bool StartFeatures(Run& run) {
 int FinishAudit(Run& run, bool all_done) {
   const NativeString& list = *run.options.audit;
   int error = 0;
-  if (!run.audit->Finish(error)) {
+  Audit::LeftOut left_out;
+  if (!run.excluded.empty() || run.options.one_file_system) {
+    left_out = [&run](std::string_view name) {
+      return AuditLeavesOut(run, name);
+    };
+  }
+  if (!run.audit->Finish(error, left_out)) {
     WarnName(list, SystemErrorText(error));
     return 2;
   }
   run.out.Flush();
-  WarnCount(run.audit->improper(), "line", "lines", " is improperly formatted",
+  const ListFaults& faults = run.audit->faults();
+  WarnCount(faults.improper, "line", "lines", " is improperly formatted",
             " are improperly formatted");
+  if (faults.other_ends != 0) {
+    Warn(ShownList(list) + (run.options.zero
+                                ? ": its lines end in newline: audit it "
+                                  "without -z"
+                                : ": its lines end in NUL: audit it with -z"));
+  }
   Warn(AuditSummary(ShownList(list), run.audit->counts()));
   if (!all_done) return 2;
   return run.audit->counts().Differs() ? 1 : 0;
@@ -881,8 +958,9 @@ std::string Conflict(const SumOptions& options) {
   if (options.check && options.audit) {
     return "--audit cannot be used with --check";
   }
+  // Another name of standard input, such as /dev/stdin, reads it too.
   const auto is_stdin = [](const NativeString& name) {
-    return EqualsAscii(name, "-");
+    return EqualsAscii(name, "-") || NamesStandardInput(name.c_str());
   };
   if (options.audit && is_stdin(*options.audit) &&
       (options.files_from ? is_stdin(*options.files_from)
@@ -903,6 +981,9 @@ std::string Conflict(const SumOptions& options) {
 // and in FinishAudit, and nowhere else.
 constexpr int kAllDone = 0;
 constexpr int kSomeFailed = 1;
+// A run that trouble ends (memory, a thread, a write): 2 for an audit, whose
+// 1 says that something differs.
+int trouble_status = kSomeFailed;
 
 // Runs qfpsum on its arguments; may throw OutputFailure, std::bad_alloc and
 // std::system_error (a thread that could not start).
@@ -937,7 +1018,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
         WarnName(operand, error.message());
       });
   if (!options.files.empty() && expanded.files.empty()) {
-    return operands_found ? kAllDone : kSomeFailed;
+    return operands_found ? kAllDone : trouble_status;
   }
   run.options = std::move(expanded);
   progress_shown = &run.progress;
@@ -990,10 +1071,23 @@ void Explain(SumOutput& out, std::string_view text, Reason reason) noexcept {
   }
 }
 
+// Whether the command line asks for an audit (--audit or a prefix of it
+// that no other option has), seen before anything is allocated: trouble
+// from the first allocation on ends with the audit's status.
+bool AsksForAudit(int argc, char** argv) noexcept {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg.starts_with("--au")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int SumMain(int argc, char** argv) noexcept {
   CatchStopSignals();
+  if (AsksForAudit(argc, argv)) trouble_status = 2;
   SumOutput out;
   output_shown = &out;
   try {
@@ -1010,7 +1104,7 @@ int SumMain(int argc, char** argv) noexcept {
   } catch (...) {
     LastWords(out, "unexpected failure");
   }
-  return kSomeFailed;
+  return trouble_status;
 }
 
 }  // namespace quickfp
