@@ -9,19 +9,18 @@
 namespace quickfp {
 namespace {
 
-ParsedOptions Parse(const std::vector<std::string>& words,
-                    bool options_before_operands = false) {
+std::vector<NativeString> Natives(const std::vector<std::string>& words) {
   std::vector<NativeString> texts;
   texts.reserve(words.size());
   for (const std::string& word : words) texts.push_back(ToNative(word));
-  const std::vector<NativeStringView> args(texts.begin(), texts.end());
-  return ParseSumOptions(args, options_before_operands);
+  return texts;
 }
 
-std::vector<NativeString> Natives(const std::vector<std::string>& words) {
-  std::vector<NativeString> texts;
-  for (const std::string& word : words) texts.push_back(ToNative(word));
-  return texts;
+ParsedOptions Parse(const std::vector<std::string>& words,
+                    bool options_before_operands = false) {
+  const std::vector<NativeString> texts = Natives(words);
+  const std::vector<NativeStringView> args(texts.begin(), texts.end());
+  return ParseSumOptions(args, options_before_operands);
 }
 
 TEST(ParseSumOptions, TakesEveryOptionInItsForms) {

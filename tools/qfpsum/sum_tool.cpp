@@ -210,9 +210,9 @@ struct Run {
 // The name `name` is shown by: after a bare -r, as grep -r shows it, without
 // the "./" of the walk of "." ("./-" keeps it: "-" is standard input).
 NativeStringView ShownPath(const Run& run, NativeStringView name) {
-  constexpr NativeChar kSeparator = std::filesystem::path::preferred_separator;
   if (run.bare_walk && name.size() > 2 && name[0] == NativeChar('.') &&
-      name[1] == kSeparator && !EqualsAscii(name.substr(2), "-")) {
+      name[1] == std::filesystem::path::preferred_separator &&
+      !EqualsAscii(name.substr(2), "-")) {
     name.remove_prefix(2);
   }
   return name;
