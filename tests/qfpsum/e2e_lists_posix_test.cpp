@@ -367,11 +367,12 @@ TEST_F(QfpsumListsTest, ChecksWithMd5sumsOptions) {
        "gone: FAILED open or read\n",
        gone + "qfpsum: WARNING: 1 listed file could not be read\n",
        1},
-      // --status keeps the warnings asked for, not the summary.
-      {{"-c", "--ignore-missing", "-w", "--status", "list"},
-       "",
-       warning("list", 2) + warning("list", 5),
+      // Of -w and --status the last wins, as in md5sum.
+      {{"-c", "--ignore-missing", "--status", "-w", "list"},
+       "a: OK\n",
+       warning("list", 2) + warning("list", 5) + improper,
        0},
+      {{"-c", "--ignore-missing", "-w", "--status", "list"}, "", "", 0},
       {{"-c", "--ignore-missing", "gone-list"},
        "",
        "qfpsum: gone-list: no file was verified\n",

@@ -314,11 +314,10 @@ TEST_F(QfpsumTest, EachFailureAloneGivesStatusOne) {
       {{"--files-from=" + Path("list-dir")},
        "",
        "qfpsum: " + Path("list-dir") + ": Is a directory\n"},
+      // One message: a list not read has no summary.
       {{"-c", Path("list-dir")},
        "",
-       "qfpsum: " + Path("list-dir") +
-           ": Is a directory\nqfpsum: " + Path("list-dir") +
-           ": no properly formatted fingerprint lines found\n"},
+       "qfpsum: " + Path("list-dir") + ": Is a directory\n"},
       {{"-c", Path("no-list"), saved},
        Path("a") + ": OK\n",
        "qfpsum: " + Path("no-list") + ": No such file or directory\n"},

@@ -357,10 +357,7 @@ TEST_F(QfpsumInjectedTest, EachFaultIsNamedAndSetsTheStatus) {
       {{"-j", "1", "-c", saved_},
        {"read", "error=EIO", 1},
        "",
-       "qfpsum: " + saved_ +
-           ": Input/output error\n"
-           "qfpsum: " +
-           saved_ + ": no properly formatted fingerprint lines found\n"},
+       "qfpsum: " + saved_ + ": Input/output error\n"},
       // The list's second read, after its lines: they are all done.
       {{"-j", "1", "--files-from=" + list_},
        {"read", "error=EIO", 2},

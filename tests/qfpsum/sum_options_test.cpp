@@ -9,21 +9,27 @@
 namespace quickfp {
 namespace {
 
-ParsedOptions Parse(const std::vector<std::string>& words) {
+std::vector<NativeString> Natives(const std::vector<std::string>& words) {
   std::vector<NativeString> texts;
   texts.reserve(words.size());
   for (const std::string& word : words) texts.push_back(ToNative(word));
+  return texts;
+}
+
+ParsedOptions Parse(const std::vector<std::string>& words,
+                    bool options_before_operands = false) {
+  const std::vector<NativeString> texts = Natives(words);
   const std::vector<NativeStringView> args(texts.begin(), texts.end());
-  return ParseSumOptions(args);
+  return ParseSumOptions(args, options_before_operands);
 }
 
 TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
   const ParsedOptions parsed =
-      Parse({"-r0c", "--files-from=list", "--quiet", "--status", "-j4"});
+      Parse({"-r0c", "--files-from=list", "--quiet", "-j4"});
   ASSERT_EQ(parsed.error, "");
   const SumOptions& options = parsed.options;
   EXPECT_TRUE(options.recursive && options.null_separated && options.check &&
-              options.quiet && options.status_only);
+              options.quiet);
   EXPECT_EQ(options.files_from, ToNative("list"));
   EXPECT_EQ(options.jobs, 4u);
   EXPECT_EQ(Parse({"-j", "7"}).options.jobs, 7u);
@@ -41,11 +47,10 @@ TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
   EXPECT_TRUE(Parse({"--fi", "l"}).options.files_from);
   // md5sum's check options.
   const ParsedOptions check = Parse(
-      {"-cwz", "--ignore-missing", "--strict", "--warn", "--zero", "--status"});
+      {"-cwz", "--ignore-missing", "--strict", "--status", "--zero", "--warn"});
   ASSERT_EQ(check.error, "");
   EXPECT_TRUE(check.options.check && check.options.warn && check.options.zero &&
-              check.options.ignore_missing && check.options.strict &&
-              check.options.status_only);
+              check.options.ignore_missing && check.options.strict);
   EXPECT_TRUE(Parse({"-w"}).options.warn);
   EXPECT_TRUE(Parse({"-z"}).options.zero);
   // The audit, the walk's selection and the progress line.
@@ -73,6 +78,70 @@ TEST(ParseSumOptions, KeepsOperandsInOrderAmongOptions) {
       parsed.options.files,
       (std::vector<NativeString>{ToNative("a"), ToNative("-"), ToNative("b"),
                                  ToNative("-c"), ToNative("--jobs=2")}));
+}
+
+TEST(ParseSumOptions, EndsOptionsAtTheFirstOperandWhenAskedTo) {
+  // As getopt_long with POSIXLY_CORRECT set: "-" and "--" after the first
+  // operand are operands too.
+  const ParsedOptions posix = Parse({"-c", "a", "-r", "--", "-", "--x"}, true);
+  ASSERT_EQ(posix.error, "");
+  EXPECT_TRUE(posix.options.check);
+  EXPECT_FALSE(posix.options.recursive);
+  EXPECT_EQ(posix.options.files, Natives({"a", "-r", "--", "-", "--x"}));
+  const ParsedOptions dash = Parse({"-", "-c"}, true);
+  EXPECT_FALSE(dash.options.check);
+  EXPECT_EQ(dash.options.files, Natives({"-", "-c"}));
+  // Before the first operand, options are read as ever.
+  EXPECT_EQ(Parse({"--bogus", "a"}, true).error,
+            "unrecognized option '--bogus'");
+  const ParsedOptions mixed = Parse({"a", "-r", "--", "-c"});
+  EXPECT_TRUE(mixed.options.recursive);
+  EXPECT_EQ(mixed.options.files, Natives({"a", "-c"}));
+}
+
+TEST(ParseSumOptions, LastOfWarnQuietAndStatusWins) {
+  struct Case {
+    std::vector<std::string> words;
+    bool warn, quiet, status;
+  };
+  const Case cases[] = {
+      {{"-w", "--quiet"}, false, true, false},
+      {{"--quiet", "-w"}, true, false, false},
+      {{"--status", "-w"}, true, false, false},
+      {{"-w", "--status"}, false, false, true},
+      {{"--status", "--quiet"}, false, true, false},
+      {{"--quiet", "--status"}, false, false, true},
+      {{"--status", "--quiet", "-cw"}, true, false, false},
+      {{"--strict", "--quiet"}, false, true, false},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions parsed = Parse(c.words);
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.warn, c.warn);
+    EXPECT_EQ(parsed.options.quiet, c.quiet);
+    EXPECT_EQ(parsed.options.status_only, c.status);
+  }
+}
+
+TEST(ParseSumOptions, ActsOnHelpAndVersionWhereTheyStand) {
+  // What follows the first --help or --version is not read.
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"--help", "--bogus"},
+                                             {"--he", "-j", "0"},
+                                             {"--help", "--version"},
+                                             {"-r", "--help", "-y"}}) {
+    const ParsedOptions parsed = Parse(words);
+    EXPECT_EQ(parsed.error, "") << testing::PrintToString(words);
+    EXPECT_TRUE(parsed.options.help && !parsed.options.version);
+  }
+  const ParsedOptions version = Parse({"--version", "--help", "--bogus"});
+  EXPECT_EQ(version.error, "");
+  EXPECT_TRUE(version.options.version && !version.options.help);
+  // What stands before it is read, faults included.
+  EXPECT_EQ(Parse({"--bogus", "--help"}).error,
+            "unrecognized option '--bogus'");
+  EXPECT_EQ(Parse({"-y", "--version"}).error, "invalid option -- 'y'");
 }
 
 TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {

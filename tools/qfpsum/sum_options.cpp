@@ -23,6 +23,15 @@ std::string Set(NativeStringView /*value*/, SumOptions& options) {
   return std::string();
 }
 
+// Sets one of -w, --quiet and --status, clearing the other two: the last
+// given wins, as in md5sum.
+template <bool SumOptions::*member>
+std::string SetVerbosity(NativeStringView /*value*/, SumOptions& options) {
+  options.warn = options.quiet = options.status_only = false;
+  options.*member = true;
+  return std::string();
+}
+
 std::string SetFilesFrom(NativeStringView value, SumOptions& options) {
   options.files_from = NativeString(value);
   return std::string();
@@ -75,10 +84,10 @@ constexpr OptionSpec kOptions[] = {
     {"follow", 'L', false, Set<&SumOptions::follow>},
     {"progress", '\0', false, Set<&SumOptions::progress>},
     {"ignore-missing", '\0', false, Set<&SumOptions::ignore_missing>},
-    {"quiet", '\0', false, Set<&SumOptions::quiet>},
-    {"status", '\0', false, Set<&SumOptions::status_only>},
+    {"quiet", '\0', false, SetVerbosity<&SumOptions::quiet>},
+    {"status", '\0', false, SetVerbosity<&SumOptions::status_only>},
     {"strict", '\0', false, Set<&SumOptions::strict>},
-    {"warn", 'w', false, Set<&SumOptions::warn>},
+    {"warn", 'w', false, SetVerbosity<&SumOptions::warn>},
     {"help", '\0', false, Set<&SumOptions::help>},
     {"version", '\0', false, Set<&SumOptions::version>},
 };
@@ -171,13 +180,15 @@ std::string ParseShort(NativeStringView text,
 
 }  // namespace
 
-ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args) {
+ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args,
+                              bool options_before_operands) {
   ParsedOptions parsed;
   bool options_end = false;
   for (std::size_t index = 0; index < args.size(); ++index) {
     const NativeStringView arg = args[index];
     if (options_end || arg.size() < 2 || arg[0] != NativeChar('-')) {
       parsed.options.files.emplace_back(arg);  // "-" is an operand too
+      options_end = options_end || options_before_operands;
       continue;
     }
     if (arg[1] == NativeChar('-')) {
@@ -190,6 +201,9 @@ ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args) {
       parsed.error = ParseShort(arg.substr(1), args, index, parsed.options);
     }
     if (!parsed.error.empty()) return parsed;
+    // --help and --version are acted on where they stand, as getopt_long's
+    // callers do: what follows them is not read.
+    if (parsed.options.help || parsed.options.version) return parsed;
   }
   return parsed;
 }

@@ -43,8 +43,11 @@ struct ParsedOptions {
 /// options may be grouped (-r0) and take their value joined or next (-j4,
 /// -j 4), long ones may be cut to any prefix that names one alone and take
 /// theirs after '=' or next, options and operands may mix, and "--" ends
-/// the options.
-ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args);
+/// the options. With `options_before_operands` (POSIXLY_CORRECT set) the
+/// options end at the first operand. Of -w, --quiet and --status the last
+/// given wins; the first --help or --version ends the parse.
+ParsedOptions ParseSumOptions(const std::vector<NativeStringView>& args,
+                              bool options_before_operands = false);
 
 }  // namespace quickfp
 

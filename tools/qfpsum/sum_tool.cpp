@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <system_error>
+#include <tuple>
 
 #include "audit.h"
 #include "audit_run.h"
@@ -46,7 +49,8 @@ constexpr std::string_view kUsage =
     "Print or check quickfp fingerprints of files: the sampled sums of each\n"
     "file's first 32765 bytes and its size, one line a file.\n"
     "\n"
-    "With no FILE, or when FILE is -, read standard input.\n"
+    "With no FILE, or when FILE is -, read standard input; with -r and no\n"
+    "FILE, walk the working directory, as grep -r does.\n"
     "\n"
     "  -r, --recursive       fingerprint the files below each directory\n"
     "      --files-from=LIST read the names from LIST, one a line (- for\n"
@@ -65,7 +69,8 @@ constexpr std::string_view kUsage =
     "  -L, --follow          with -r, walk into links to folders too\n"
     "      --progress        show the progress on standard error, a terminal\n"
     "\n"
-    "The following five options are useful only when checking:\n"
+    "The following five options are useful only when checking (--quiet and\n"
+    "--status also with --audit; of -w, --quiet and --status the last wins):\n"
     "      --ignore-missing  don't fail or report status for missing files\n"
     "      --quiet           don't print OK for each file that matches\n"
     "      --status          don't output anything, status code shows success\n"
@@ -233,7 +238,19 @@ struct Run {
   ExcludePatterns excluded;       // --exclude
   OwnFiles own_files;             // never listed
   WalkRules rules;                // of each walk
+  bool bare_walk = false;         // -r without operands: "." is walked
 };
+
+// The name `name` is shown by: after a bare -r, as grep -r shows it, without
+// the "./" of the walk of "." ("./-" keeps it: "-" is standard input).
+NativeStringView ShownPath(const Run& run, NativeStringView name) {
+  if (run.bare_walk && name.size() > 2 && name[0] == NativeChar('.') &&
+      name[1] == std::filesystem::path::preferred_separator &&
+      !EqualsAscii(name.substr(2), "-")) {
+    name.remove_prefix(2);
+  }
+  return name;
+}
 
 // True when the name given `name` is left out: a name an --exclude pattern
 // matches or, unless `listed` (from --files-from, taken as they are, at no
@@ -355,7 +372,7 @@ class NameSource {
 
   void Unreadable(NativeStringView directory, std::error_code error) {
     failed_ = true;
-    WarnName(directory, error.message());
+    WarnName(ShownPath(run_, directory), error.message());
   }
 
   Names names_;
@@ -368,8 +385,9 @@ class NameSource {
 };
 
 // Prints the line of one file, or reports why there is none: false then.
-bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
+bool PrintResult(Run& run, NativeStringView path, const FileResult& result) {
   run.progress.FileDone();
+  const NativeStringView name = ShownPath(run, path);
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, name);
   if (result.status != FileStatus::kOk) {
@@ -554,7 +572,7 @@ bool FingerprintAll(Run& run) {
     return all_printed && !names.Failed();
   }
   std::vector<NativeString> files = run.options.files;
-  if (files.empty()) files.push_back(ToNative("-"));
+  if (files.empty()) files.push_back(ToNative(run.bare_walk ? "." : "-"));
   // Standard input is read in its turn, between batches of the names
   // around it.
   bool all_printed = true;
@@ -585,12 +603,13 @@ bool FingerprintAll(Run& run) {
 
 // A line of a checked list on its way through the batch: a file to check;
 // with a fault, a name that cannot be a path; or, with -w, an improper line
-// to warn of.
+// to warn of. As in md5sum, the name "-" is standard input.
 struct CheckEntry {
   SumLine line;
   std::string fault;              // why the name cannot be a path, or ""
   bool cut = false;               // the name is longer than the line held
   std::size_t improper_line = 0;  // the number of an improper line, or 0
+  bool standard_input = false;    // the name is "-": standard input is read
 };
 
 // The name as a check line shows it: escaped as the list had it.
@@ -648,6 +667,7 @@ bool CheckList(Run& run, NativeStringView list) {
   std::optional<ListInput> stream = OpenList(list);
   if (!stream) return false;
   const SumOptions& options = run.options;
+  const bool list_is_input = EqualsAscii(list, "-");
   RecordReader reader(ReadsOf(*stream), options.zero ? '\0' : '\n',
                       MaxCheckLine());
   ListPatience patience(*stream);
@@ -677,11 +697,16 @@ bool CheckList(Run& run, NativeStringView list) {
       if (IsSkippedLine(text)) continue;
       std::optional<SumLine> line =
           ParseSumLine(text, run.escape, reader.Cut());
+      const bool names_input = line && line->name == "-";
+      // Standard input cannot be both the list and a file it names: md5sum
+      // takes such a line as improper.
+      if (names_input && list_is_input) line.reset();
       CheckEntry entry;
       if (line) {
         ++counts.lines;
         AssignTextOfBytes(path, line->name);
         entry = {std::move(*line), NameFault(path, reader.Cut()), reader.Cut()};
+        entry.standard_input = names_input;
       } else {
         ++counts.improper;
         if (!options.warn) continue;
@@ -690,21 +715,29 @@ bool CheckList(Run& run, NativeStringView list) {
       // A line with no file to check holds its place in the batch as
       // the empty path, which fails to open at once: its report comes
       // in its turn, and the lines in flight stay within the batch's.
-      if (!entry.fault.empty() || entry.improper_line != 0) path.clear();
+      if (!entry.fault.empty() || entry.improper_line != 0 ||
+          entry.standard_input) {
+        path.clear();
+      }
       run.progress.NameGiven();
       expected.push_back(std::move(entry));
       return true;
     }
     if (error != 0) {
       read_failed = true;
-      WarnName(list, SystemErrorText(error));
+      Warn(ShownList(list) + ": " + SystemErrorText(error));
     }
     return false;
   };
-  const auto done = [&](const PathText& path, const FileResult& result) {
+  const auto done = [&](const PathText& path, const FileResult& batch_result) {
     CheckEntry entry = std::move(expected.front());
     expected.pop_front();
     run.progress.FileDone();
+    // Standard input is read here, in its line's turn.
+    FileResult input_result;
+    const FileResult& result = entry.standard_input
+                                   ? (input_result = FingerprintStandardInput())
+                                   : batch_result;
     if (entry.improper_line != 0) {
       Warn(ShownList(list) + ": " + std::to_string(entry.improper_line) +
            ": improperly formatted fingerprint line");
@@ -718,7 +751,8 @@ bool CheckList(Run& run, NativeStringView list) {
         return;
       }
       ++counts.unreadable;
-      WarnName(path, FailureText(result));
+      WarnName(entry.standard_input ? ToNative("-") : path,
+               FailureText(result));
       say(entry, "FAILED open or read");
     } else if (result.fingerprint != entry.line.fingerprint ||
                result.size != entry.line.size) {
@@ -734,7 +768,10 @@ bool CheckList(Run& run, NativeStringView list) {
                      BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
     run.out.Flush();
   } while (patience.TakePause());
-  return !CheckFailed(run, list, counts) && !read_failed;
+  // A list not read to its end has no summary, as in md5sum: its one
+  // message is the read's failure.
+  if (read_failed) return false;
+  return !CheckFailed(run, list, counts);
 }
 
 // Checks every list named; false when one check failed.
@@ -829,6 +866,7 @@ bool StartFeatures(Run& run) {
   if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
   run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
                     options.zero, [&run](const AuditLine& line) {
+                      if (run.options.status_only) return;  // --status
                       // A move's two lines are one record: written by a
                       // write of their own, which a pipe takes whole or
                       // not at all (up to its 4096 atomic bytes), so that
@@ -910,16 +948,22 @@ int FinishAudit(Run& run, bool all_done) {
     return 2;
   }
   run.out.Flush();
-  const ListFaults& faults = run.audit->faults();
-  WarnCount(faults.improper, "line", "lines", " is improperly formatted",
-            " are improperly formatted");
-  if (faults.other_ends != 0) {
-    Warn(ShownList(list) + (run.options.zero
-                                ? ": its lines end in newline: audit it "
-                                  "without -z"
-                                : ": its lines end in NUL: audit it with -z"));
+  const SumOptions& options = run.options;
+  if (!options.status_only) {
+    const ListFaults& faults = run.audit->faults();
+    WarnCount(faults.improper, "line", "lines", " is improperly formatted",
+              " are improperly formatted");
+    if (faults.other_ends != 0) {
+      Warn(ShownList(list) +
+           (options.zero ? ": its lines end in newline: audit it "
+                           "without -z"
+                         : ": its lines end in NUL: audit it with -z"));
+    }
+    // --quiet: a summary only of an audit that found a difference.
+    if (!options.quiet || run.audit->counts().Differs()) {
+      Warn(AuditSummary(ShownList(list), run.audit->counts()));
+    }
   }
-  Warn(AuditSummary(ShownList(list), run.audit->counts()));
   if (!all_done) return 2;
   return run.audit->counts().Differs() ? 1 : 0;
 }
@@ -934,14 +978,15 @@ int UsageError(std::string_view fault) {
 
 // The combinations of options that make no sense, or "".
 std::string Conflict(const SumOptions& options) {
-  const std::pair<bool, std::string_view> check_only[] = {
-      {options.ignore_missing, "ignore-missing"},
-      {options.quiet, "quiet"},
-      {options.status_only, "status"},
-      {options.warn, "warn"},
-      {options.strict, "strict"}};
-  for (const auto& [given, name] : check_only) {
-    if (given && !options.check) {
+  // Each option of a check, and whether an audit takes it too.
+  const std::tuple<bool, std::string_view, bool> check_only[] = {
+      {options.ignore_missing, "ignore-missing", false},
+      {options.quiet, "quiet", true},
+      {options.status_only, "status", true},
+      {options.warn, "warn", false},
+      {options.strict, "strict", false}};
+  for (const auto& [given, name, audit_too] : check_only) {
+    if (given && !options.check && !(audit_too && options.audit)) {
       return "the --" + std::string(name) +
              " option is meaningful only when verifying fingerprints";
     }
@@ -964,7 +1009,7 @@ std::string Conflict(const SumOptions& options) {
   };
   if (options.audit && is_stdin(*options.audit) &&
       (options.files_from ? is_stdin(*options.files_from)
-                          : options.files.empty() ||
+                          : (options.files.empty() && !options.recursive) ||
                                 std::any_of(options.files.begin(),
                                             options.files.end(), is_stdin))) {
     return "standard input cannot be both the saved list and a file";
@@ -993,7 +1038,10 @@ int RunSum(int argc, char** argv, SumOutput& out) {
   for (std::size_t i = 1; i < arguments.Count(); ++i) {
     args.push_back(arguments.At(i));
   }
-  const ParsedOptions parsed = ParseSumOptions(args);
+  // As getopt_long: with POSIXLY_CORRECT set, even empty, the options end
+  // at the first operand.
+  const ParsedOptions parsed =
+      ParseSumOptions(args, std::getenv("POSIXLY_CORRECT") != nullptr);
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
@@ -1021,6 +1069,8 @@ int RunSum(int argc, char** argv, SumOutput& out) {
     return operands_found ? kAllDone : trouble_status;
   }
   run.options = std::move(expanded);
+  run.bare_walk = options.recursive && options.files.empty() &&
+                  !options.files_from && !options.check;
   progress_shown = &run.progress;
   if (!StartFeatures(run)) return 2;
   bool all_done = operands_found;
