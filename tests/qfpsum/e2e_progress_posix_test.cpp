@@ -63,15 +63,17 @@ class ProgressTest : public testing_support::FolderTest {
     return command + QFPSUM_TOOL;
   }
 
-  // Runs `script` in bash in the test's folder, $Q naming qfpsum; standard
-  // error on a terminal when `terminal`.
+  // Runs `script` in bash in the test's folder, $Q naming qfpsum (under the
+  // suite's wrapper); standard error on a terminal when `terminal`.
   RunResult Shell(const std::string& script, bool terminal = false) {
     RunOptions options;
     options.program = "/bin/bash";
     options.wrapped = false;
     options.working_directory = dir_;
     options.stderr_terminal = terminal;
-    options.env = {"Q=" + Tool()};
+    // $T is qfpsum unwrapped: for runs a signal ends, which no leak check
+    // can follow.
+    options.env = {"Q=" + Tool(), std::string("T=") + QFPSUM_TOOL};
     return RunQuickfp({"-c", script}, options);
   }
 };
@@ -215,7 +217,7 @@ TEST_F(ProgressTest, IsErasedBeforeOutputToTheSameTerminalAndAtEveryEnd) {
   // SIGTERM while the run waits on its list, the line drawn.
   const RunResult stopped = Shell(
       "rm -f fifo; mkfifo fifo; exec 3<>fifo; echo d/0 >&3; "
-      "$Q --progress --files-from=fifo > out & "
+      "$T --progress --files-from=fifo > out & "
       "for i in $(seq 200); do [ -s out ] && break; sleep 0.05; done; "
       "kill -TERM $!; wait $!; echo $?",
       true);

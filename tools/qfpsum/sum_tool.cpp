@@ -102,6 +102,20 @@ struct OutputFailure {
 // The progress line, erased before anything else goes to the terminal.
 ProgressMeter* progress_shown = nullptr;
 
+// Shows a run's meter as progress_shown for as long as the run lives: its
+// line is erased as the run ends, however it ends, so that nothing after
+// the run (its last words among it) reaches the meter once gone.
+class ShownProgress {
+ public:
+  explicit ShownProgress(ProgressMeter& meter) { progress_shown = &meter; }
+  ~ShownProgress() {
+    progress_shown->Erase();
+    progress_shown = nullptr;
+  }
+  ShownProgress(const ShownProgress&) = delete;
+  ShownProgress& operator=(const ShownProgress&) = delete;
+};
+
 // Standard output through a large buffer, written when it fills, at the end
 // and before anything goes to standard error; on a terminal at the end of
 // each line, the progress line erased before and drawn again after. Only
@@ -1071,7 +1085,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
   run.options = std::move(expanded);
   run.bare_walk = options.recursive && options.files.empty() &&
                   !options.files_from && !options.check;
-  progress_shown = &run.progress;
+  const ShownProgress shown(run.progress);
   if (!StartFeatures(run)) return 2;
   bool all_done = operands_found;
   if (options.check) {
