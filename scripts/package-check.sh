@@ -189,15 +189,16 @@ pkg-config --print-requires-private quickfp | grep -qx liburing ||
 g++ -std=c++20 examples/fingerprint.cpp $(pc --cflags) $(pc --static --libs) \
   -o "$stage/pc-fingerprint"
 # The C interface through its own .pc, libquickfp.pc (-lquickfp, the shared
-# library), README.md's C example built as strictly as its users may.
+# library), the C example of docs/c-interface.md built as strictly as its
+# users may.
 # shellcheck disable=SC2016
-sed -n '/^```c$/,/^```$/p' README.md | sed '1d;$d' >"$stage/sum.c"
+sed -n '/^```c$/,/^```$/p' docs/c-interface.md | sed '1d;$d' >"$stage/sum.c"
 pc_c() { pkg-config --define-variable=prefix="$stage/usr" "$@" libquickfp; }
 [ "$(pc_c --libs-only-l | xargs)" = -lquickfp ] || fail "libquickfp.pc does not name -lquickfp"
 # shellcheck disable=SC2046
 gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$stage/sum.c" $(pc_c --cflags --libs) \
   -Wl,-rpath,"$stage/usr/lib/$multiarch" -o "$stage/pc-sum" ||
-  fail "README.md's C example does not build with libquickfp.pc"
+  fail "the C example of docs/c-interface.md does not build with libquickfp.pc"
 readelf -d "$stage/pc-sum" | grep -q 'NEEDED.*\[libquickfp\.so\.1\]' ||
   fail "the C example does not need libquickfp.so.1"
 ! grep -i '^Description:.*exact' "$PKG_CONFIG_PATH/quickfp.pc" "$PKG_CONFIG_PATH/libquickfp.pc" ||

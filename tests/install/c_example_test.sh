@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# README.md's C example, cut from README.md, builds with -std=c99 -Wall
-# -Wextra -Wpedantic -Werror against the C interface and prints the tool's
-# figures.
+# The C example of docs/c-interface.md, cut from that page, builds with
+# -std=c99 -Wall -Wextra -Wpedantic -Werror against the C interface and
+# prints the tool's figures.
 # Usage: c_example_test.sh SOURCE_DIR CC LIBRARY_DIR QUICKFP_TOOL
 set -euo pipefail
 source_dir=$1 cc=$2 library_dir=$3 tool=$4
@@ -10,16 +10,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # shellcheck disable=SC2016
-sed -n '/^```c$/,/^```$/p' "$source_dir/README.md" | sed '1d;$d' >"$work/sum.c"
-grep -q quickfp_fingerprint_files "$work/sum.c" || fail "no C example in README.md"
+page=docs/c-interface.md
+sed -n '/^```c$/,/^```$/p' "$source_dir/$page" | sed '1d;$d' >"$work/sum.c"
+grep -q quickfp_fingerprint_files "$work/sum.c" || fail "no C example in $page"
 "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror "$work/sum.c" -I"$source_dir/include" \
   -L"$library_dir" -lquickfp -Wl,-rpath,"$library_dir" -o "$work/sum" ||
-  fail "README.md's C example does not build"
+  fail "the C example of $page does not build"
 files=("$source_dir/LICENSE" "$source_dir/README.md")
 want=$(for file in "${files[@]}"; do
   { read -r f; read -r s; } < <("$tool" -md5 "$file" | tr -d '\r')
   echo "$f $s  $file"
 done)
-got=$(timeout 10 "$work/sum" "${files[@]}") || fail "README.md's C example fails"
-[ "$got" = "$want" ] || fail "README.md's C example prints '$got', not '$want'"
+got=$(timeout 10 "$work/sum" "${files[@]}") || fail "the C example of $page fails"
+[ "$got" = "$want" ] || fail "the C example of $page prints '$got', not '$want'"
 echo "c_example: passed"

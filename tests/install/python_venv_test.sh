@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Python package installs as README.md says, in a fresh venv with no
+# The Python package installs as docs/python.md says, in a fresh venv with no
 # network: `pip install ./python` through the backend in the tree, with build
 # isolation and without, and its fingerprints are the tool's.
 # Usage: python_venv_test.sh SOURCE_DIR QUICKFP_TOOL WORK_DIR
