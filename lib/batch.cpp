@@ -328,7 +328,9 @@ void FingerprintRequests(
     const std::function<void(const FileRequest& request,
                              const FileResult& result)>& done,
     const BatchOptions& options) {
-  const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
+  // The one place a batch's threads are capped, for every face.
+  const unsigned jobs =
+      std::min(options.jobs != 0 ? options.jobs : AvailableCpus(), kMostJobs);
   Batch batch(jobs);
   std::vector<std::jthread> workers;
   // Made before any worker starts, and so gone before they are joined: a
