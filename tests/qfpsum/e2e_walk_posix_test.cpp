@@ -422,6 +422,64 @@ TEST_F(WalkTest, NamesFilesAfterTheOperandAsFindDoes) {
   }
 }
 
+// The names of qfpsum's lines `out`, NUL-ended with `zero`, else unescaped.
+std::vector<std::string> LineNames(const std::string& out, bool zero) {
+  std::vector<std::string> names;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line, zero ? '\0' : '\n');) {
+    const bool escaped = !zero && line.starts_with('\\');
+    std::string name = line.substr(line.find("  ") + 2);
+    if (escaped) {
+      std::string plain;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) {
+          ++i;
+          plain.push_back(name[i] == 'n' ? '\n' : name[i]);
+        } else {
+          plain.push_back(name[i]);
+        }
+      }
+      name = plain;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(WalkTest, ZeroEndedLinesLeaveWhatAPatternMeansAsItIs) {
+  // A backslash is a byte of a name, and in a pattern the escape, with -z
+  // as without: -z changes how lines end, not what is left out.
+  for (const char* name : {"t/a\\b", "t/b", "t/*", "t/x"}) File(name, "1");
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"b", {"t/*", "t/a\\b", "t/x"}},
+      {"\\*", {"t/a\\b", "t/b", "t/x"}},
+      {"a\\\\b", {"t/*", "t/b", "t/x"}},
+      {"*\\\\*", {"t/*", "t/b", "t/x"}},
+  };
+  RunOptions options;
+  options.working_directory = dir_;
+  // The tree walked, and its files named as operands.
+  const std::vector<std::vector<std::string>> operands = {
+      {"-r", "t"}, {"t/*", "t/a\\b", "t/b", "t/x"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& named : operands) {
+      for (const bool zero : {false, true}) {
+        SCOPED_TRACE(c.pattern + (zero ? " -z " : " ") + named[0]);
+        std::vector<std::string> args = {"--exclude=" + c.pattern};
+        if (zero) args.emplace_back("-z");
+        args.insert(args.end(), named.begin(), named.end());
+        const RunResult result = Qfpsum(args, options);
+        EXPECT_EQ(LineNames(result.out, zero), c.names);
+        EXPECT_EQ(result.status, 0);
+      }
+    }
+  }
+}
+
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   if (!testing_support::ToolWrapper().empty() ||
       testing_support::kToolInstrumented) {

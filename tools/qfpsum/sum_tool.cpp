@@ -211,7 +211,9 @@ bool LeftOut(const Run& run, const NativeString& name, bool listed) {
   }
   if (run.excluded.empty()) return false;
   std::string bytes = OutputBytes(name);
-  if (!run.escape) std::replace(bytes.begin(), bytes.end(), '\\', '/');
+  // A separator where names need no escapes (Windows), else a plain byte
+  // whatever -z says of the lines.
+  if (!NamesNeedEscapes()) std::replace(bytes.begin(), bytes.end(), '\\', '/');
   while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
   while (bytes.starts_with("./")) bytes.erase(0, 2);
   // ".", ".." and "/" name where a walk starts, never what it leaves out.
@@ -705,7 +707,9 @@ std::uint64_t CountRecords(const std::vector<NativeString>& lists,
 bool StartFeatures(Run& run) {
   const SumOptions& options = run.options;
   for (const NativeString& pattern : options.excludes) {
-    run.excluded.Add(OutputBytes(pattern), run.escape);
+    // The pattern's escape is the platform's, not the output's: -z changes
+    // how lines end, never what a pattern means.
+    run.excluded.Add(OutputBytes(pattern), NamesNeedEscapes());
   }
   if (!options.check) run.own_files.AddStandardOutput();
   run.rules = {&run.excluded, &run.own_files, options.follow,
