@@ -480,6 +480,24 @@ TEST_F(WalkTest, ZeroEndedLinesLeaveWhatAPatternMeansAsItIs) {
   }
 }
 
+TEST_F(WalkTest, FollowSeesALinkToTheRootInTheRootAsALoop) {
+  File("t/f", "1");
+  File("t/sub/g", "22");
+  fs::create_directory_symlink(".", dir_ / "t/self");
+  fs::create_directory_symlink("..", dir_ / "t/sub/up");
+  RunOptions options;
+  options.working_directory = dir_;
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result = Qfpsum({jobs, "-r", "-L", "t"}, options);
+    EXPECT_EQ(result.out, "000 1  t/f\n000 2  t/sub/g\n");
+    EXPECT_EQ(result.err,
+              "qfpsum: t/self: file system loop detected, not walked\n"
+              "qfpsum: t/sub/up: file system loop detected, not walked\n");
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   if (!testing_support::ToolWrapper().empty() ||
       testing_support::kToolInstrumented) {

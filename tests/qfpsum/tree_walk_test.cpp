@@ -80,6 +80,25 @@ TEST_F(TreeWalkTest, WalksInByteOrderOfNamesPastTheirFirstBytes) {
   EXPECT_EQ(Walked(tree), sorted);
 }
 
+TEST(LoopsBack, KnowsAFolderAboveByItsDeviceAndNumberBoth) {
+  // A mounted root shares its number with a folder above it on another
+  // device: no loop; the same device and number: one.
+  const std::vector<FolderId> way_down = {{64768, 2}, {64768, 131}, {31, 7}};
+  const auto id_of = [](const FolderId& id) { return id; };
+  struct Case {
+    FolderId entered;
+    bool loops;
+  };
+  for (const Case& c : {Case{{64768, 2}, true}, Case{{31, 7}, true},
+                        Case{{31, 2}, false}, Case{{64768, 7}, false},
+                        Case{{1, 131}, false}, Case{{31, 131}, false}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.entered.device << ":" << c.entered.number);
+    EXPECT_EQ(LoopsBack(c.entered, way_down, id_of), c.loops);
+  }
+  EXPECT_FALSE(LoopsBack({64768, 2}, std::vector<FolderId>{}, id_of));
+}
+
 // A tree shaped so that helpers listing ahead race the walk and each
 // other: a huge folder beside small ones, a wide folder of small folders
 // with folders in some, a deep chain, a link back up, names to leave out.
