@@ -99,6 +99,44 @@ TEST(LoopsBack, KnowsAFolderAboveByItsDeviceAndNumberBoth) {
   EXPECT_FALSE(LoopsBack({64768, 2}, std::vector<FolderId>{}, id_of));
 }
 
+TEST_F(TreeWalkTest, HoldsTheFoldersOfItsWayDownNotAllItListed) {
+  // 100 deep with a folder beside each level, and 300 folders side by
+  // side: 500 folders, never more than the way down alive at once.
+  constexpr std::size_t kDepth = 100;
+  fs::path at = dir_;
+  for (std::size_t i = 0; i < kDepth; ++i) {
+    std::ofstream(at / "f");
+    fs::create_directory(at / "s");
+    std::ofstream(at / "s" / "g");
+    fs::create_directory(at / "t");
+    at /= "t";
+  }
+  for (int i = 0; i < 300; ++i) {
+    fs::create_directory(dir_ / ("w" + std::to_string(i)));
+    std::ofstream(dir_ / ("w" + std::to_string(i)) / "h");
+  }
+  const std::size_t before = FolderRef::Alive();
+  for (const unsigned helpers : {0u, 2u}) {
+    SCOPED_TRACE(helpers);
+    std::size_t most = 0;
+    std::size_t files = 0;
+    {
+      TreeWalk walk(
+          dir_.native(), [](NativeStringView, std::error_code) {}, nullptr,
+          helpers);
+      for (FileRequest file; walk.Next(file);) {
+        ++files;
+        most = std::max(most, FolderRef::Alive() - before);
+      }
+    }
+    EXPECT_EQ(files, 2 * kDepth + 300);
+    // The way down, and the folders helpers listed ahead of it.
+    EXPECT_LE(most, kDepth + 2 + (helpers == 0 ? 0 : 64));
+    EXPECT_GT(most, kDepth);
+    EXPECT_EQ(FolderRef::Alive(), before);
+  }
+}
+
 // A tree shaped so that helpers listing ahead race the walk and each
 // other: a huge folder beside small ones, a wide folder of small folders
 // with folders in some, a deep chain, a link back up, names to leave out.
