@@ -498,6 +498,44 @@ TEST_F(WalkTest, FollowSeesALinkToTheRootInTheRootAsALoop) {
   }
 }
 
+TEST_F(WalkTest, WalkMessagesComeAfterTheLinesBeforeThemAtEveryJobs) {
+  // 300 files, a link back to the root, a folder that cannot be read, 100
+  // files: in 2>&1 each message stands where the walk came to it.
+  std::string before;
+  std::string after;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "t/a" + std::to_string(1000 + i);
+    File(name, "1");
+    before += "000 1  " + name + "\n";
+  }
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "t/d" + std::to_string(1000 + i);
+    File(name, "22");
+    after += "000 2  " + name + "\n";
+  }
+  fs::create_directory_symlink(".", dir_ / "t/b");
+  File("t/c/hidden", "333");
+  fs::permissions(dir_ / "t/c", fs::perms::none);
+  const std::string expected =
+      before + "qfpsum: t/b: file system loop detected, not walked\n" +
+      "qfpsum: t/c: Permission denied\n" + after;
+  RunOptions options;
+  options.working_directory = dir_;
+  options.program = "/bin/sh";
+  options.wrapped = false;
+  if (::geteuid() == 0) options.uid = 65534;  // which the folder keeps out
+  for (const char* jobs : {"-j1", "-j2", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result = RunQuickfp(
+        {"-c", "exec \"$0\" \"$@\" 2>&1", QFPSUM_TOOL, jobs, "-r", "-L", "t"},
+        options);
+    EXPECT_TRUE(result.out == expected)
+        << result.out.substr(result.out.size() > 9000 ? 9000 : 0, 900);
+    EXPECT_EQ(result.status, 1);
+  }
+  fs::permissions(dir_ / "t/c", fs::perms::owner_all);
+}
+
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   if (!testing_support::ToolWrapper().empty() ||
       testing_support::kToolInstrumented) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <new>
 #include <optional>
@@ -271,11 +272,23 @@ class NameSource {
   bool Next(FileRequest& file) {
     const bool more = NextName(file);
     if (more) {
+      ++given_;
       run_.progress.NameGiven();
     } else {
       run_.progress.ListingDone();
     }
     return more;
+  }
+
+  // Writes the messages of the walks that come before the result of the
+  // `done`-th name given (all with SIZE_MAX): the batch hands results on
+  // in order, long after the walk has gone past them, and a message
+  // follows the lines of the names before it at every -j.
+  void ReportBefore(std::size_t done) {
+    while (!held_.empty() && held_.front().after <= done) {
+      WarnName(held_.front().directory, held_.front().error.message());
+      held_.pop_front();
+    }
   }
 
   // Whether a directory of the walks could not be read.
@@ -317,13 +330,22 @@ class NameSource {
 
   void Unreadable(NativeStringView directory, std::error_code error) {
     failed_ = true;
-    WarnName(directory, error.message());
+    held_.push_back({given_, NativeString(directory), error});
   }
+
+  // A walk's message, held until the lines of the names before it are out.
+  struct Held {
+    std::size_t after;  // names given before it
+    NativeString directory;
+    std::error_code error;
+  };
 
   Names names_;
   Run& run_;
   bool listed_;
   bool failed_ = false;
+  std::size_t given_ = 0;
+  std::deque<Held> held_;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };
@@ -352,12 +374,15 @@ bool PrintResult(Run& run, NativeStringView name, const FileResult& result) {
 bool Fingerprint(Run& run, NameSource::Names names, bool listed = false) {
   NameSource source(std::move(names), run, listed);
   bool all_printed = true;
+  std::size_t done = 0;
   FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
                       [&](const FileRequest& file, const FileResult& result) {
+                        source.ReportBefore(done++);
                         all_printed =
                             PrintResult(run, file.path, result) && all_printed;
                       },
                       BatchOptions{run.jobs});
+  source.ReportBefore(SIZE_MAX);
   return all_printed && !source.Failed();
 }
 
