@@ -536,6 +536,43 @@ TEST_F(WalkTest, WalkMessagesComeAfterTheLinesBeforeThemAtEveryJobs) {
   fs::permissions(dir_ / "t/c", fs::perms::owner_all);
 }
 
+TEST_F(WalkTest, NotesEachExcludePatternThatMatchedNothing) {
+  File("tree/d01/f", "1");
+  File("tree/g.tmp", "22");
+  File("x.o", "333");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      // The common mistake: a pattern spelled with the operand's own name.
+      {{"--exclude=tree/d01", "-r", "tree"},
+       "000 1  tree/d01/f\n000 2  tree/g.tmp\n",
+       "qfpsum: --exclude='tree/d01' matched nothing\n"},
+      {{"--exclude=d01", "--exclude=*.tmp", "-r", "tree"}, "", ""},
+      // An operand left out is a match too; each unmatched one is named.
+      {{"--exclude=*.o", "--exclude=*.bak", "--exclude=it's", "x.o", "-r",
+        "tree"},
+       "000 1  tree/d01/f\n000 2  tree/g.tmp\n",
+       "qfpsum: --exclude='*.bak' matched nothing\n"
+       "qfpsum: --exclude=\"it's\" matched nothing\n"},
+  };
+  RunOptions options;
+  options.working_directory = dir_;
+  for (const Case& c : cases) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + jobs);
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), jobs);
+      const RunResult result = Qfpsum(args, options);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.status, 0);
+    }
+  }
+}
+
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   if (!testing_support::ToolWrapper().empty() ||
       testing_support::kToolInstrumented) {

@@ -832,6 +832,16 @@ std::string Conflict(const SumOptions& options) {
   return std::string();
 }
 
+// Notes each --exclude pattern that left nothing out, most often one
+// spelled with the operand's own name; the status stays as it is.
+void NoteUnmatchedPatterns(const ExcludePatterns& excluded) {
+  for (const std::string& pattern : excluded.Unmatched()) {
+    std::string shown = ShownName(pattern);
+    if (shown == pattern) shown = "'" + pattern + "'";
+    Warn("--exclude=" + shown + " matched nothing");
+  }
+}
+
 // The exit statuses: the run's whole outcome is decided here, in UsageError
 // and in FinishAudit, and nowhere else.
 constexpr int kAllDone = 0;
@@ -886,6 +896,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
     all_done = FingerprintAll(run) && all_done;
   }
   run.progress.Finish();
+  NoteUnmatchedPatterns(run.excluded);
   out.Flush();
   if (run.audit) return FinishAudit(run, all_done);
   return all_done ? kAllDone : kSomeFailed;
