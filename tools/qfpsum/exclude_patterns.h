@@ -18,7 +18,9 @@ namespace quickfp {
 bool MatchesPattern(std::string_view pattern, std::string_view text,
                     bool escape = true);
 
-/// The patterns of --exclude, each matched as rsync and tar match theirs.
+/// The patterns of --exclude: one without a `/` on the last component, as
+/// rsync and tar match theirs; one with a `/` on the path below the folder
+/// walked, from its start.
 class ExcludePatterns {
  public:
   /// Adds `pattern`: one with a `/` before its last character is matched
