@@ -573,6 +573,36 @@ TEST_F(WalkTest, NotesEachExcludePatternThatMatchedNothing) {
   }
 }
 
+TEST_F(WalkTest, WalksIntoMountsInTheTreeOfTheSameDeviceOrAnother) {
+  // A folder of this file system bound at t/m, a tmpfs at t/n: a mount
+  // point is listed with the number of the folder it covers, and a mounted
+  // root may share its number with a folder above it.
+  File("t/f", "1");
+  File("other/x", "22");
+  fs::create_directories(dir_ / "t/m");
+  fs::create_directories(dir_ / "t/n");
+  RunOptions options;
+  options.working_directory = dir_;
+  options.program = "unshare";
+  options.wrapped = false;
+  const RunResult probe = RunQuickfp({"-m", "--propagation", "private", "mount",
+                                      "-t", "tmpfs", "tmpfs", "t/n"},
+                                     options);
+  if (probe.status != 0) GTEST_SKIP() << "no mount here: " << probe.err;
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result =
+        RunQuickfp({"-m", "--propagation", "private", "/bin/sh", "-c",
+                    "mount --bind other t/m && mount -t tmpfs tmpfs t/n && "
+                    "printf 333 > t/n/y && exec \"$0\" \"$@\"",
+                    QFPSUM_TOOL, jobs, "-r", "t"},
+                   options);
+    EXPECT_EQ(result.out, "000 1  t/f\n000 2  t/m/x\n000 3  t/n/y\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   if (!testing_support::ToolWrapper().empty() ||
       testing_support::kToolInstrumented) {
