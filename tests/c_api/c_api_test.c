@@ -188,22 +188,17 @@ static void TestBatch(const char* dir) {
   free(batch);
 }
 
-/* A batch whose threads cannot start (the test runs it so) says so. */
-static void TestNoThread(const char* dir) {
+/* One batch of `jobs` threads, which must end with `expected`: a batch
+ * whose threads cannot start (the test runs it so) says so, and one asked
+ * for more threads than a batch runs is done by as many as it runs. */
+static void TestOneBatch(const char* dir, unsigned jobs, int expected) {
   struct Batch* batch = MakeBatch(dir);
   Rerun(batch, 0, 0);
-  CHECK(quickfp_fingerprint_files(NextPath, TakeResult, batch, 4) ==
-        QUICKFP_BATCH_NO_THREAD);
-  free(batch);
-}
-
-/* Jobs past the most a batch runs are taken as that many, not started. */
-static void TestManyJobs(const char* dir) {
-  struct Batch* batch = MakeBatch(dir);
-  Rerun(batch, 0, 0);
-  CHECK(quickfp_fingerprint_files(NextPath, TakeResult, batch, 100000) ==
-        QUICKFP_BATCH_DONE);
-  CHECK(batch->taken == kPaths && batch->in_order);
+  CHECK(quickfp_fingerprint_files(NextPath, TakeResult, batch, jobs) ==
+        expected);
+  if (expected == QUICKFP_BATCH_DONE) {
+    CHECK(batch->taken == kPaths && batch->in_order);
+  }
   free(batch);
 }
 
@@ -216,9 +211,9 @@ int main(int argc, char** argv) {
   }
   if (argc == 3) {
     if (strcmp(mode, "--no-thread") == 0) {
-      TestNoThread(argv[2]);
+      TestOneBatch(argv[2], 4, QUICKFP_BATCH_NO_THREAD);
     } else {
-      TestManyJobs(argv[2]);
+      TestOneBatch(argv[2], 100000, QUICKFP_BATCH_DONE);
     }
     return failures != 0;
   }
