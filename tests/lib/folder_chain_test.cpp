@@ -143,7 +143,15 @@ TEST_F(FolderChainTest, MovesInAWalksOrderCostTheStepsBetweenFolders) {
   // the d's, then to each s on its way back up, so that most moves climb
   // further than the chain holds. Each step is one open; reopening each
   // s's parent from the root would cost 80,000.
-  constexpr int kDepth = 400;
+  static constexpr int kDepth = 400;
+  int error = 0;
+  const std::optional<OpenedFolder> root = OpenFolderAt(dir_.c_str(), error);
+  ASSERT_TRUE(root);
+  const std::optional<OpenedFolder> above =
+      OpenParentFolder(root->handle, error);
+  CloseFolder(root->handle);
+  if (!above) GTEST_SKIP() << "the system gives no open folder's parent";
+  CloseFolder(above->handle);
   fs::path at = dir_;
   for (int i = 0; i < kDepth; ++i) {
     fs::create_directory(at / "s");
@@ -151,7 +159,6 @@ TEST_F(FolderChainTest, MovesInAWalksOrderCostTheStepsBetweenFolders) {
     at /= "d";
   }
   FolderChain chain(16);
-  int error = 0;
   std::vector<FolderRef> way = {chain.OpenRoot(dir_.native(), error)};
   for (int i = 0; i < kDepth; ++i) {
     way.push_back(

@@ -555,8 +555,8 @@ TEST_F(WalkTest, NotesEachExcludePatternThatMatchedNothing) {
       {{"--exclude=*.o", "--exclude=*.bak", "--exclude=it's", "x.o", "-r",
         "tree"},
        "000 1  tree/d01/f\n000 2  tree/g.tmp\n",
-       "qfpsum: --exclude='*.bak' matched nothing\n"
-       "qfpsum: --exclude=\"it's\" matched nothing\n"},
+       std::string("qfpsum: --exclude='*.bak' matched nothing\n") +
+           "qfpsum: --exclude=\"it's\" matched nothing\n"},
   };
   RunOptions options;
   options.working_directory = dir_;
@@ -593,8 +593,9 @@ TEST_F(WalkTest, WalksIntoMountsInTheTreeOfTheSameDeviceOrAnother) {
     SCOPED_TRACE(jobs);
     const RunResult result =
         RunQuickfp({"-m", "--propagation", "private", "/bin/sh", "-c",
-                    "mount --bind other t/m && mount -t tmpfs tmpfs t/n && "
-                    "printf 333 > t/n/y && exec \"$0\" \"$@\"",
+                    std::string("mount --bind other t/m && ") +
+                        "mount -t tmpfs tmpfs t/n && printf 333 > t/n/y && " +
+                        "exec \"$0\" \"$@\"",
                     QFPSUM_TOOL, jobs, "-r", "t"},
                    options);
     EXPECT_EQ(result.out, "000 1  t/f\n000 2  t/m/x\n000 3  t/n/y\n");

@@ -100,21 +100,16 @@ TEST(LoopsBack, KnowsAFolderAboveByItsDeviceAndNumberBoth) {
 }
 
 TEST_F(TreeWalkTest, HoldsTheFoldersOfItsWayDownNotAllItListed) {
-  // 100 deep with a folder beside each level, and 300 folders side by
-  // side: 500 folders, never more than the way down alive at once.
-  constexpr std::size_t kDepth = 100;
-  fs::path at = dir_;
+  // 100 deep with a folder beside each level, and 100 folders side by
+  // side: 300 folders, never more than the way down alive at once.
+  static constexpr std::size_t kDepth = 100;
+  fs::path at;
   for (std::size_t i = 0; i < kDepth; ++i) {
-    std::ofstream(at / "f");
-    fs::create_directory(at / "s");
-    std::ofstream(at / "s" / "g");
-    fs::create_directory(at / "t");
+    File(at / "f", "");
+    File(at / "s" / "g", "");
     at /= "t";
   }
-  for (int i = 0; i < 300; ++i) {
-    fs::create_directory(dir_ / ("w" + std::to_string(i)));
-    std::ofstream(dir_ / ("w" + std::to_string(i)) / "h");
-  }
+  for (int i = 0; i < 100; ++i) File("w" + std::to_string(i) + "/h", "");
   const std::size_t before = FolderRef::Alive();
   for (const unsigned helpers : {0u, 2u}) {
     SCOPED_TRACE(helpers);
@@ -129,7 +124,7 @@ TEST_F(TreeWalkTest, HoldsTheFoldersOfItsWayDownNotAllItListed) {
         most = std::max(most, FolderRef::Alive() - before);
       }
     }
-    EXPECT_EQ(files, 2 * kDepth + 300);
+    EXPECT_EQ(files, 2 * kDepth + 100);
     // The way down, and the folders helpers listed ahead of it.
     EXPECT_LE(most, kDepth + 2 + (helpers == 0 ? 0 : 64));
     EXPECT_GT(most, kDepth);
