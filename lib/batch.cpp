@@ -328,7 +328,9 @@ void FingerprintRequests(
     const std::function<void(const FileRequest& request,
                              const FileResult& result)>& done,
     const BatchOptions& options) {
-  const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
+  // The one place a batch's threads are capped, for every face.
+  const unsigned jobs =
+      std::min(options.jobs != 0 ? options.jobs : AvailableCpus(), kMostJobs);
   // Made before the threads, and so gone once all are joined: the windows
   // of every reader mapped at once, not in each thread as it starts.
   const std::unique_ptr<ReaderGroup> readers =

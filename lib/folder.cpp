@@ -3,8 +3,12 @@
 
 namespace quickfp {
 
+std::atomic<std::size_t> FolderRef::alive_{0};
+
 FolderRef FolderRef::Root(NativeString path, FolderId id) {
-  return FolderRef(new Node{{1}, 0, nullptr, std::move(path), id});
+  FolderRef root(new Node{{1}, 0, nullptr, std::move(path), id});
+  alive_.fetch_add(1, std::memory_order_relaxed);
+  return root;
 }
 
 FolderRef FolderRef::Child(const FolderRef& parent, NativeString name,
@@ -12,6 +16,7 @@ FolderRef FolderRef::Child(const FolderRef& parent, NativeString name,
   auto* node =
       new Node{{1}, parent.Depth() + 1, parent.node_, std::move(name), id};
   parent.Hold();
+  alive_.fetch_add(1, std::memory_order_relaxed);
   return FolderRef(node);
 }
 
@@ -27,6 +32,7 @@ void FolderRef::Release(Node* node) noexcept {
          node->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     Node* parent = node->parent;
     delete node;
+    alive_.fetch_sub(1, std::memory_order_relaxed);
     node = parent;
   }
 }

@@ -4,6 +4,7 @@
 #define QUICKFP_FOLDER_H_
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -57,6 +58,10 @@ class FolderRef {
   /// 0 for the root.
   [[nodiscard]] std::uint32_t Depth() const { return node_->depth; }
 
+  /// The folders of all walks alive now, in every thread: a walk keeps
+  /// those of its way down and of the files in flight, not all it listed.
+  static std::size_t Alive() { return alive_.load(std::memory_order_relaxed); }
+
  private:
   struct Node {
     std::atomic<std::uint32_t> references{1};
@@ -73,6 +78,8 @@ class FolderRef {
     }
   }
   static void Release(Node* node) noexcept;
+
+  static std::atomic<std::size_t> alive_;
 
   Node* node_ = nullptr;
 };

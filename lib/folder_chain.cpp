@@ -57,6 +57,7 @@ std::intptr_t FolderChain::Open(const FolderRef& folder, int& error) {
 std::intptr_t FolderChain::Descend(std::vector<FolderRef>& path, int& error) {
   for (; !path.empty(); path.pop_back()) {
     const FolderRef& next = path.back();
+    ++opens_;
     const std::optional<OpenedFolder> opened =
         held_.empty()
             ? OpenFolderAt(next.Name().c_str(), error)
@@ -74,6 +75,7 @@ std::intptr_t FolderChain::Descend(std::vector<FolderRef>& path, int& error) {
 
 FolderRef FolderChain::OpenRoot(NativeString path, int& error) {
   Clear();
+  ++opens_;
   const std::optional<OpenedFolder> opened = OpenFolderAt(path.c_str(), error);
   if (!opened) return FolderRef();
   FolderRef root = FolderRef::Root(std::move(path), opened->id);
@@ -85,6 +87,7 @@ FolderRef FolderChain::OpenChild(const FolderRef& parent, NativeString name,
                                  std::uint64_t number, int& error) {
   const std::intptr_t handle = Open(parent, error);
   if (handle == kNoHandle) return FolderRef();
+  ++opens_;
   const std::optional<OpenedFolder> opened =
       OpenFolderIn(handle, name.c_str(), error);
   if (!opened) return FolderRef();
@@ -119,6 +122,7 @@ bool FolderChain::Climb() {
   Held& only = held_.back();
   FolderRef parent = only.folder.Parent();
   int error = 0;
+  ++opens_;
   const std::optional<OpenedFolder> opened =
       OpenParentFolder(only.handle, error);
   if (!opened) return false;

@@ -46,6 +46,9 @@ class FolderChain {
   FolderRef OpenChild(const FolderRef& parent, NativeString name,
                       std::uint64_t number, int& error);
 
+  /// The folders it asked the system to open so far: the cost of its moves.
+  [[nodiscard]] std::size_t Opens() const { return opens_; }
+
  private:
   struct Held {
     FolderRef folder;
@@ -64,6 +67,7 @@ class FolderChain {
 
   std::size_t most_held_;
   std::vector<Held> held_;
+  std::size_t opens_ = 0;
 };
 
 }  // namespace quickfp

@@ -55,10 +55,14 @@ FingerprintFile(const std::filesystem::path& path) {
 /// batch takes and hands on paths as text, so that it parses none of them.
 using PathText = std::filesystem::path::string_type;
 
+/// The most threads a batch runs: more asked for are taken as this many,
+/// as qfpsum's -j refuses more.
+inline constexpr unsigned kMostJobs = 1024;
+
 /// How a batch runs.
 struct BatchOptions {
   /// Threads, the caller's among them; 0 for as many as there are CPUs the
-  /// process may run on.
+  /// process may run on; at most kMostJobs.
   unsigned jobs = 0;
   /// For a program that exits soon after the batch: what the threads read
   /// with (their rings and windows) is left for the next batch, or the

@@ -110,11 +110,12 @@ enum {
 };
 
 /* Asks `next` for paths until it returns 0 or -1, fingerprints the files in
- * `jobs` threads (0: one a CPU the process may run on; the caller's thread is
- * one of them) and hands each result to `done`, in order, with at most a
- * bounded number of files in flight. `context` is passed to both callbacks
- * untouched. When it stops early, the files in flight are finished but not
- * handed on. Returns one of QUICKFP_BATCH_DONE ... QUICKFP_BATCH_NO_THREAD. */
+ * `jobs` threads (0: one a CPU the process may run on; at most 1024, more
+ * taken as 1024; the caller's thread is one of them) and hands each result
+ * to `done`, in order, with at most a bounded number of files in flight.
+ * `context` is passed to both callbacks untouched. When it stops early, the
+ * files in flight are finished but not handed on. Returns one of
+ * QUICKFP_BATCH_DONE ... QUICKFP_BATCH_NO_THREAD. */
 QUICKFP_API int quickfp_fingerprint_files(quickfp_next_path next,
                                           quickfp_take_result done,
                                           void* context, unsigned jobs);

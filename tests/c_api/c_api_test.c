@@ -1,6 +1,8 @@
 /* The C interface as a C program sees it: one file, its failures and their
  * texts, a batch in order with failures as values, and stops from either
- * callback. Usage: c_api_test DIR (an empty folder for its files). */
+ * callback. Usage: c_api_test DIR (an empty folder for its files); with
+ * --no-thread first, only a batch whose threads the system refuses; with
+ * --many-jobs, only a batch asked for 100000 threads. */
 #include "c_api_test.h"
 
 #include <errno.h>
@@ -46,6 +48,7 @@ struct Batch {
   size_t given;
   size_t taken;
   size_t stop_after;       /* results, then done asks to stop; 0: never */
+  int stop_with;           /* what done returns to stop: any non-zero */
   size_t end_with_stop_at; /* next returns -1 here; 0: never */
   int in_order;
 };
@@ -75,7 +78,9 @@ static int TakeResult(void* context, const char* path,
              strcmp(result->fingerprint, batch->expected[i]) != 0) {
     batch->in_order = 0;
   }
-  return batch->stop_after != 0 && batch->taken == batch->stop_after;
+  return batch->stop_after != 0 && batch->taken == batch->stop_after
+             ? batch->stop_with
+             : 0;
 }
 
 static void TestOneFile(const char* dir) {
@@ -147,6 +152,7 @@ static void Rerun(struct Batch* batch, size_t stop_after,
                   size_t end_with_stop_at) {
   batch->given = batch->taken = 0;
   batch->stop_after = stop_after;
+  batch->stop_with = 1;
   batch->end_with_stop_at = end_with_stop_at;
   batch->in_order = 1;
 }
@@ -166,6 +172,13 @@ static void TestBatch(const char* dir) {
           QUICKFP_BATCH_STOPPED);
     CHECK(batch->taken == 10 && batch->in_order);
 
+    /* So does any other non-zero: -1 is no "go on". */
+    Rerun(batch, 10, 0);
+    batch->stop_with = -1;
+    CHECK(quickfp_fingerprint_files(NextPath, TakeResult, batch, jobs[j]) ==
+          QUICKFP_BATCH_STOPPED);
+    CHECK(batch->taken == 10 && batch->in_order);
+
     /* A stop from `next` ends the run before the paths it gave are done. */
     Rerun(batch, 0, 50);
     CHECK(quickfp_fingerprint_files(NextPath, TakeResult, batch, jobs[j]) ==
@@ -175,10 +188,34 @@ static void TestBatch(const char* dir) {
   free(batch);
 }
 
+/* One batch of `jobs` threads, which must end with `expected`: a batch
+ * whose threads cannot start (the test runs it so) says so, and one asked
+ * for more threads than a batch runs is done by as many as it runs. */
+static void TestOneBatch(const char* dir, unsigned jobs, int expected) {
+  struct Batch* batch = MakeBatch(dir);
+  Rerun(batch, 0, 0);
+  CHECK(quickfp_fingerprint_files(NextPath, TakeResult, batch, jobs) ==
+        expected);
+  if (expected == QUICKFP_BATCH_DONE) {
+    CHECK(batch->taken == kPaths && batch->in_order);
+  }
+  free(batch);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: c_api_test DIR\n");
+  const char* mode = argc == 3 ? argv[1] : "";
+  if (argc != 2 && strcmp(mode, "--no-thread") != 0 &&
+      strcmp(mode, "--many-jobs") != 0) {
+    fprintf(stderr, "usage: c_api_test [--no-thread|--many-jobs] DIR\n");
     return 2;
+  }
+  if (argc == 3) {
+    if (strcmp(mode, "--no-thread") == 0) {
+      TestOneBatch(argv[2], 4, QUICKFP_BATCH_NO_THREAD);
+    } else {
+      TestOneBatch(argv[2], 100000, QUICKFP_BATCH_DONE);
+    }
+    return failures != 0;
   }
   CHECK(strcmp(quickfp_version(), "1.0.0") == 0 ||
         strncmp(quickfp_version(), "1.", 2) == 0);

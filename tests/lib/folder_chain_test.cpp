@@ -138,5 +138,42 @@ TEST_F(FolderChainTest, ClimbsOnlyToTheParentTheWalkListed) {
   EXPECT_EQ(Marker(handle), "a");
 }
 
+TEST_F(FolderChainTest, MovesInAWalksOrderCostTheStepsBetweenFolders) {
+  // A chain 400 deep, a folder "s" beside each "d": the walk goes down
+  // the d's, then to each s on its way back up, so that most moves climb
+  // further than the chain holds. Each step is one open; reopening each
+  // s's parent from the root would cost 80,000.
+  static constexpr int kDepth = 400;
+  int error = 0;
+  const std::optional<OpenedFolder> root = OpenFolderAt(dir_.c_str(), error);
+  ASSERT_TRUE(root);
+  const std::optional<OpenedFolder> above =
+      OpenParentFolder(root->handle, error);
+  CloseFolder(root->handle);
+  if (!above) GTEST_SKIP() << "the system gives no open folder's parent";
+  CloseFolder(above->handle);
+  fs::path at = dir_;
+  for (int i = 0; i < kDepth; ++i) {
+    fs::create_directory(at / "s");
+    fs::create_directory(at / "d");
+    at /= "d";
+  }
+  FolderChain chain(16);
+  std::vector<FolderRef> way = {chain.OpenRoot(dir_.native(), error)};
+  for (int i = 0; i < kDepth; ++i) {
+    way.push_back(
+        chain.OpenChild(way.back(), fs::path("d").native(), 0, error));
+    ASSERT_TRUE(way.back()) << i;
+  }
+  for (int i = kDepth; i-- > 0;) {
+    const FolderRef side = chain.OpenChild(way[static_cast<std::size_t>(i)],
+                                           fs::path("s").native(), 0, error);
+    ASSERT_TRUE(side) << i;
+    ASSERT_NE(chain.Open(side, error), FolderChain::kNoHandle) << i;
+  }
+  // Down 400, back up 400 climbing, 400 s's.
+  EXPECT_LE(chain.Opens(), std::size_t{3} * kDepth + 50);
+}
+
 }  // namespace
 }  // namespace quickfp

@@ -422,6 +422,188 @@ TEST_F(WalkTest, NamesFilesAfterTheOperandAsFindDoes) {
   }
 }
 
+// The names of qfpsum's lines `out`, NUL-ended with `zero`, else unescaped.
+std::vector<std::string> LineNames(const std::string& out, bool zero) {
+  std::vector<std::string> names;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line, zero ? '\0' : '\n');) {
+    const bool escaped = !zero && line.starts_with('\\');
+    std::string name = line.substr(line.find("  ") + 2);
+    if (escaped) {
+      std::string plain;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size()) {
+          ++i;
+          plain.push_back(name[i] == 'n' ? '\n' : name[i]);
+        } else {
+          plain.push_back(name[i]);
+        }
+      }
+      name = plain;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(WalkTest, ZeroEndedLinesLeaveWhatAPatternMeansAsItIs) {
+  // A backslash is a byte of a name, and in a pattern the escape, with -z
+  // as without: -z changes how lines end, not what is left out.
+  for (const char* name : {"t/a\\b", "t/b", "t/*", "t/x"}) File(name, "1");
+  struct Case {
+    std::string pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"b", {"t/*", "t/a\\b", "t/x"}},
+      {"\\*", {"t/a\\b", "t/b", "t/x"}},
+      {"a\\\\b", {"t/*", "t/b", "t/x"}},
+      {"*\\\\*", {"t/*", "t/b", "t/x"}},
+  };
+  RunOptions options;
+  options.working_directory = dir_;
+  // The tree walked, and its files named as operands.
+  const std::vector<std::vector<std::string>> operands = {
+      {"-r", "t"}, {"t/*", "t/a\\b", "t/b", "t/x"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& named : operands) {
+      for (const bool zero : {false, true}) {
+        SCOPED_TRACE(c.pattern + (zero ? " -z " : " ") + named[0]);
+        std::vector<std::string> args = {"--exclude=" + c.pattern};
+        if (zero) args.emplace_back("-z");
+        args.insert(args.end(), named.begin(), named.end());
+        const RunResult result = Qfpsum(args, options);
+        EXPECT_EQ(LineNames(result.out, zero), c.names);
+        EXPECT_EQ(result.status, 0);
+      }
+    }
+  }
+}
+
+TEST_F(WalkTest, FollowSeesALinkToTheRootInTheRootAsALoop) {
+  File("t/f", "1");
+  File("t/sub/g", "22");
+  fs::create_directory_symlink(".", dir_ / "t/self");
+  fs::create_directory_symlink("..", dir_ / "t/sub/up");
+  RunOptions options;
+  options.working_directory = dir_;
+  for (const char* jobs : {"-j1", "-j4"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result = Qfpsum({jobs, "-r", "-L", "t"}, options);
+    EXPECT_EQ(result.out, "000 1  t/f\n000 2  t/sub/g\n");
+    EXPECT_EQ(result.err,
+              "qfpsum: t/self: file system loop detected, not walked\n"
+              "qfpsum: t/sub/up: file system loop detected, not walked\n");
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST_F(WalkTest, WalkMessagesComeAfterTheLinesBeforeThemAtEveryJobs) {
+  // 300 files, a link back to the root, a folder that cannot be read, 100
+  // files: in 2>&1 each message stands where the walk came to it.
+  std::string before;
+  std::string after;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "t/a" + std::to_string(1000 + i);
+    File(name, "1");
+    before += "000 1  " + name + "\n";
+  }
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "t/d" + std::to_string(1000 + i);
+    File(name, "22");
+    after += "000 2  " + name + "\n";
+  }
+  fs::create_directory_symlink(".", dir_ / "t/b");
+  File("t/c/hidden", "333");
+  fs::permissions(dir_ / "t/c", fs::perms::none);
+  const std::string expected =
+      before + "qfpsum: t/b: file system loop detected, not walked\n" +
+      "qfpsum: t/c: Permission denied\n" + after;
+  RunOptions options;
+  options.working_directory = dir_;
+  options.program = "/bin/sh";
+  options.wrapped = false;
+  if (::geteuid() == 0) options.uid = 65534;  // which the folder keeps out
+  for (const char* jobs : {"-j1", "-j2", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result = RunQuickfp(
+        {"-c", "exec \"$0\" \"$@\" 2>&1", QFPSUM_TOOL, jobs, "-r", "-L", "t"},
+        options);
+    EXPECT_TRUE(result.out == expected)
+        << result.out.substr(result.out.size() > 9000 ? 9000 : 0, 900);
+    EXPECT_EQ(result.status, 1);
+  }
+  fs::permissions(dir_ / "t/c", fs::perms::owner_all);
+}
+
+TEST_F(WalkTest, NotesEachExcludePatternThatMatchedNothing) {
+  File("tree/d01/f", "1");
+  File("tree/g.tmp", "22");
+  File("x.o", "333");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      // The common mistake: a pattern spelled with the operand's own name.
+      {{"--exclude=tree/d01", "-r", "tree"},
+       "000 1  tree/d01/f\n000 2  tree/g.tmp\n",
+       "qfpsum: --exclude='tree/d01' matched nothing\n"},
+      {{"--exclude=d01", "--exclude=*.tmp", "-r", "tree"}, "", ""},
+      // An operand left out is a match too; each unmatched one is named.
+      {{"--exclude=*.o", "--exclude=*.bak", "--exclude=it's", "x.o", "-r",
+        "tree"},
+       "000 1  tree/d01/f\n000 2  tree/g.tmp\n",
+       std::string("qfpsum: --exclude='*.bak' matched nothing\n") +
+           "qfpsum: --exclude=\"it's\" matched nothing\n"},
+  };
+  RunOptions options;
+  options.working_directory = dir_;
+  for (const Case& c : cases) {
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(testing::PrintToString(c.args) + jobs);
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), jobs);
+      const RunResult result = Qfpsum(args, options);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(result.status, 0);
+    }
+  }
+}
+
+TEST_F(WalkTest, WalksIntoMountsInTheTreeOfTheSameDeviceOrAnother) {
+  // A folder of this file system bound at t/m, a tmpfs at t/n: a mount
+  // point is listed with the number of the folder it covers, and a mounted
+  // root may share its number with a folder above it.
+  File("t/f", "1");
+  File("other/x", "22");
+  fs::create_directories(dir_ / "t/m");
+  fs::create_directories(dir_ / "t/n");
+  RunOptions options;
+  options.working_directory = dir_;
+  options.program = "unshare";
+  options.wrapped = false;
+  const RunResult probe = RunQuickfp({"-m", "--propagation", "private", "mount",
+                                      "-t", "tmpfs", "tmpfs", "t/n"},
+                                     options);
+  if (probe.status != 0) GTEST_SKIP() << "no mount here: " << probe.err;
+  for (const char* jobs : {"-j1", "-j8"}) {
+    SCOPED_TRACE(jobs);
+    const RunResult result =
+        RunQuickfp({"-m", "--propagation", "private", "/bin/sh", "-c",
+                    std::string("mount --bind other t/m && ") +
+                        "mount -t tmpfs tmpfs t/n && printf 333 > t/n/y && " +
+                        "exec \"$0\" \"$@\"",
+                    QFPSUM_TOOL, jobs, "-r", "t"},
+                   options);
+    EXPECT_EQ(result.out, "000 1  t/f\n000 2  t/m/x\n000 3  t/n/y\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   if (!testing_support::ToolWrapper().empty() ||
       testing_support::kToolInstrumented) {

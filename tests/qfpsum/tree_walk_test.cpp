@@ -80,6 +80,58 @@ TEST_F(TreeWalkTest, WalksInByteOrderOfNamesPastTheirFirstBytes) {
   EXPECT_EQ(Walked(tree), sorted);
 }
 
+TEST(LoopsBack, KnowsAFolderAboveByItsDeviceAndNumberBoth) {
+  // A mounted root shares its number with a folder above it on another
+  // device: no loop; the same device and number: one.
+  const std::vector<FolderId> way_down = {{64768, 2}, {64768, 131}, {31, 7}};
+  const auto id_of = [](const FolderId& id) { return id; };
+  struct Case {
+    FolderId entered;
+    bool loops;
+  };
+  for (const Case& c : {Case{{64768, 2}, true}, Case{{31, 7}, true},
+                        Case{{31, 2}, false}, Case{{64768, 7}, false},
+                        Case{{1, 131}, false}, Case{{31, 131}, false}}) {
+    SCOPED_TRACE(testing::Message()
+                 << c.entered.device << ":" << c.entered.number);
+    EXPECT_EQ(LoopsBack(c.entered, way_down, id_of), c.loops);
+  }
+  EXPECT_FALSE(LoopsBack({64768, 2}, std::vector<FolderId>{}, id_of));
+}
+
+TEST_F(TreeWalkTest, HoldsTheFoldersOfItsWayDownNotAllItListed) {
+  // 100 deep with a folder beside each level, and 100 folders side by
+  // side: 300 folders, never more than the way down alive at once.
+  static constexpr std::size_t kDepth = 100;
+  fs::path at;
+  for (std::size_t i = 0; i < kDepth; ++i) {
+    File(at / "f", "");
+    File(at / "s" / "g", "");
+    at /= "t";
+  }
+  for (int i = 0; i < 100; ++i) File("w" + std::to_string(i) + "/h", "");
+  const std::size_t before = FolderRef::Alive();
+  for (const unsigned helpers : {0u, 2u}) {
+    SCOPED_TRACE(helpers);
+    std::size_t most = 0;
+    std::size_t files = 0;
+    {
+      TreeWalk walk(
+          dir_.native(), [](NativeStringView, std::error_code) {}, nullptr,
+          helpers);
+      for (FileRequest file; walk.Next(file);) {
+        ++files;
+        most = std::max(most, FolderRef::Alive() - before);
+      }
+    }
+    EXPECT_EQ(files, 2 * kDepth + 100);
+    // The way down, and the folders helpers listed ahead of it.
+    EXPECT_LE(most, kDepth + 2 + (helpers == 0 ? 0 : 64));
+    EXPECT_GT(most, kDepth);
+    EXPECT_EQ(FolderRef::Alive(), before);
+  }
+}
+
 // A tree shaped so that helpers listing ahead race the walk and each
 // other: a huge folder beside small ones, a wide folder of small folders
 // with folders in some, a deep chain, a link back up, names to leave out.

@@ -199,7 +199,7 @@ void ExcludePatterns::Add(std::string_view pattern, bool escape) {
     form = Form::kStart, plain = trimmed.substr(0, trimmed.size() - 1);
   }
   patterns_.push_back({std::string(trimmed), whole_path, directories_only,
-                       escape, form, std::string(plain)});
+                       escape, form, std::string(plain), std::string(pattern)});
   directory_patterns_ = directory_patterns_ || directories_only;
 }
 
@@ -210,10 +210,26 @@ bool ExcludePatterns::Excludes(std::string_view path, bool is_directory) const {
   for (const Pattern& pattern : patterns_) {
     if (pattern.directories_only && !is_directory) continue;
     if (Matches(pattern, pattern.whole_path ? path : last)) {
+      // Read first, so that the threads of a walk write it once.
+      const std::atomic_ref<bool> matched(pattern.matched);
+      if (!matched.load(std::memory_order_relaxed)) {
+        matched.store(true, std::memory_order_relaxed);
+      }
       return true;
     }
   }
   return false;
+}
+
+std::vector<std::string> ExcludePatterns::Unmatched() const {
+  std::vector<std::string> unmatched;
+  for (const Pattern& pattern : patterns_) {
+    if (!std::atomic_ref<bool>(pattern.matched)
+             .load(std::memory_order_relaxed)) {
+      unmatched.push_back(pattern.given);
+    }
+  }
+  return unmatched;
 }
 
 }  // namespace quickfp

@@ -2,6 +2,7 @@
 #ifndef QUICKFP_EXCLUDE_PATTERNS_H_
 #define QUICKFP_EXCLUDE_PATTERNS_H_
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,9 @@ namespace quickfp {
 bool MatchesPattern(std::string_view pattern, std::string_view text,
                     bool escape = true);
 
-/// The patterns of --exclude, each matched as rsync and tar match theirs.
+/// The patterns of --exclude: one without a `/` on the last component, as
+/// rsync and tar match theirs; one with a `/` on the path below the folder
+/// walked, from its start.
 class ExcludePatterns {
  public:
   /// Adds `pattern`: one with a `/` before its last character is matched
@@ -34,8 +37,12 @@ class ExcludePatterns {
   bool has_directory_patterns() const { return directory_patterns_; }
 
   /// True when the entry at `path` (relative to the walk's root, components
-  /// separated by `/`, no `/` first or last) is left out.
+  /// separated by `/`, no `/` first or last) is left out. Each pattern that
+  /// matches is marked so; any thread may call it.
   bool Excludes(std::string_view path, bool is_directory) const;
+
+  /// The patterns, as they were added, that have matched nothing so far.
+  std::vector<std::string> Unmatched() const;
 
  private:
   // How a pattern is matched: most are a plain name, or '*' and a plain
@@ -48,6 +55,10 @@ class ExcludePatterns {
     bool escape;
     Form form;
     std::string plain;  // the plain part, for all forms but kShell
+    std::string given;  // as it was added
+    // Set, through an atomic_ref, by the first Excludes it matches in.
+    alignas(std::atomic_ref<bool>::required_alignment) mutable bool matched =
+        false;
   };
   static bool Matches(const Pattern& pattern, std::string_view text);
   std::vector<Pattern> patterns_;

@@ -58,6 +58,18 @@ void ListFolder(FolderChain& chain, const FolderToList& folder,
                 const WalkPlace& place, FolderListing& listing,
                 NativeString& scratch);
 
+/// True when the folder seen as `entered` is one of `way_down`, the folders
+/// a walk is in (each giving its id through `id_of`): a loop. Both device
+/// and number must match, as the roots of two file systems often share a
+/// number (ext4's are all 2).
+template <typename Range, typename IdOf>
+bool LoopsBack(const FolderId& entered, const Range& way_down, IdOf id_of) {
+  for (const auto& above : way_down) {
+    if (id_of(above) == entered) return true;
+  }
+  return false;
+}
+
 /// True when `name` ends in a separator.
 bool EndsInSeparator(NativeStringView name);
 

@@ -20,8 +20,22 @@ class OwnFiles {
   /// Adds the file the NUL-terminated `path` names, when it is a regular one.
   void AddPath(const NativeChar* path);
 
+  /// Adds the file of `device` and `inode`, as the OS gives them.
+  void AddIdentity(std::uint64_t device, std::uint64_t inode) {
+    files_.push_back({device, inode, {}});
+  }
+
   /// True when the set is empty: no name is then one of its files.
   bool empty() const { return files_.empty(); }
+
+  /// True when the file of `device` and `inode` is one of the set: both
+  /// must match, as files of two file systems may share an inode number.
+  bool HoldsIdentity(std::uint64_t device, std::uint64_t inode) const {
+    for (const File& file : files_) {
+      if (file.device == device && file.inode == inode) return true;
+    }
+    return false;
+  }
 
   /// True when the file `path`, whose name starts at `name_at` in the open
   /// directory `folder` (-1 for none), is one of the set; `inode` is the

@@ -1,6 +1,8 @@
 // The command line of qfpsum, parsed as GNU tools parse theirs.
 #include "sum_options.h"
 
+#include <quickfp/batch.h>
+
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -53,7 +55,7 @@ std::string SetJobs(NativeStringView value, SumOptions& options) {
   const auto [end, fault] =
       std::from_chars(digits.data(), digits.data() + digits.size(), jobs);
   if (fault != std::errc() || end != digits.data() + digits.size() ||
-      jobs == 0 || jobs > 1024) {
+      jobs == 0 || jobs > kMostJobs) {
     return "invalid number of jobs: '" + digits + "'";
   }
   options.jobs = jobs;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -276,7 +277,9 @@ bool LeftOut(const Run& run, const NativeString& name, bool listed) {
   }
   if (run.excluded.empty()) return false;
   std::string bytes = OutputBytes(name);
-  if (!run.escape) std::replace(bytes.begin(), bytes.end(), '\\', '/');
+  // A separator where names need no escapes (Windows), else a plain byte
+  // whatever -z says of the lines.
+  if (!NamesNeedEscapes()) std::replace(bytes.begin(), bytes.end(), '\\', '/');
   while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
   while (bytes.starts_with("./")) bytes.erase(0, 2);
   // ".", ".." and "/" name where a walk starts, never what it leaves out.
@@ -340,11 +343,24 @@ class NameSource {
   bool Next(FileRequest& file) {
     const bool more = NextName(file);
     if (more) {
+      ++given_;
       run_.progress.NameGiven();
     } else if (all_given_()) {
       run_.progress.ListingDone();
     }
     return more;
+  }
+
+  // Writes the messages of the walks that come before the result of the
+  // `done`-th name given (all with SIZE_MAX): the batch hands results on
+  // in order, long after the walk has gone past them, and a message
+  // follows the lines of the names before it at every -j.
+  void ReportBefore(std::size_t done) {
+    while (!held_.empty() && held_.front().after <= done) {
+      WarnName(ShownPath(run_, held_.front().directory),
+               held_.front().error.message());
+      held_.pop_front();
+    }
   }
 
   // Whether a directory of the walks could not be read.
@@ -386,14 +402,23 @@ class NameSource {
 
   void Unreadable(NativeStringView directory, std::error_code error) {
     failed_ = true;
-    WarnName(ShownPath(run_, directory), error.message());
+    held_.push_back({given_, NativeString(directory), error});
   }
+
+  // A walk's message, held until the lines of the names before it are out.
+  struct Held {
+    std::size_t after;  // names given before it
+    NativeString directory;
+    std::error_code error;
+  };
 
   Names names_;
   Run& run_;
   bool listed_;
   AllGiven all_given_;
   bool failed_ = false;
+  std::size_t given_ = 0;
+  std::deque<Held> held_;
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };
@@ -429,12 +454,15 @@ bool Fingerprint(Run& run, NameSource::Names names,
                  NameSource::AllGiven all_given, bool listed = false) {
   NameSource source(std::move(names), run, listed, std::move(all_given));
   bool all_printed = true;
+  std::size_t done = 0;
   FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
                       [&](const FileRequest& file, const FileResult& result) {
+                        source.ReportBefore(done++);
                         all_printed =
                             PrintResult(run, file.path, result) && all_printed;
                       },
                       BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
+  source.ReportBefore(SIZE_MAX);
   return all_printed && !source.Failed();
 }
 
@@ -859,7 +887,9 @@ std::uint64_t CountChecked(const Run& run,
 bool StartFeatures(Run& run) {
   const SumOptions& options = run.options;
   for (const NativeString& pattern : options.excludes) {
-    run.excluded.Add(OutputBytes(pattern), run.escape);
+    // The pattern's escape is the platform's, not the output's: -z changes
+    // how lines end, never what a pattern means.
+    run.excluded.Add(OutputBytes(pattern), NamesNeedEscapes());
   }
   if (!options.check) run.own_files.AddStandardOutput();
   run.rules = {&run.excluded, &run.own_files, options.follow,
@@ -1036,6 +1066,16 @@ std::string Conflict(const SumOptions& options) {
   return std::string();
 }
 
+// Notes each --exclude pattern that left nothing out, most often one
+// spelled with the operand's own name; the status stays as it is.
+void NoteUnmatchedPatterns(const ExcludePatterns& excluded) {
+  for (const std::string& pattern : excluded.Unmatched()) {
+    std::string shown = ShownName(pattern);
+    if (shown == pattern) shown = "'" + pattern + "'";
+    Warn("--exclude=" + shown + " matched nothing");
+  }
+}
+
 // The exit statuses: the run's whole outcome is decided here, in UsageError
 // and in FinishAudit, and nowhere else.
 constexpr int kAllDone = 0;
@@ -1099,6 +1139,7 @@ int RunSum(int argc, char** argv, SumOutput& out) {
     all_done = FingerprintAll(run) && all_done;
   }
   run.progress.Finish();
+  NoteUnmatchedPatterns(run.excluded);
   out.Flush();
   if (run.audit) return FinishAudit(run, all_done);
   return all_done ? kAllDone : kSomeFailed;

@@ -108,14 +108,11 @@ void TreeWalk::Enter(FolderListing& listing) {
     if (listing.failure) failed_(path_, listing.failure);
     return;
   }
-  if (place_.rules != nullptr && !stack_.empty()) {
-    const FolderId id = listing.folder.Id();
-    for (const Directory& above : stack_) {
-      if (above.folder.Id() == id) {
-        failed_(path_, LoopError());
-        return;
-      }
-    }
+  if (place_.rules != nullptr &&
+      LoopsBack(listing.folder.Id(), stack_,
+                [](const Directory& above) { return above.folder.Id(); })) {
+    failed_(path_, LoopError());
+    return;
   }
   if (listing.failure) {
     failed_(path_, listing.failure);

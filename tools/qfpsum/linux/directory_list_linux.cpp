@@ -60,8 +60,14 @@ std::error_code ListDirectory(std::intptr_t folder, DirectoryEntries& entries,
         type = to_directory ? DT_DIR : DT_REG;
       }
       if (type != DT_REG && type != DT_DIR) continue;
-      // d_ino is not the number of what a mount point leads to: none is
-      // given to match; a file's is its own, a link's is not its target's.
+      // No number is given a folder to match when it is opened: d_ino is
+      // not the opened folder's st_ino at a mount point (a bind mount on
+      // the same device too), a btrfs subvolume, FUSE without use_ino, nor
+      // overlayfs across file systems without xino, and each mismatch would
+      // drop a whole subtree. A folder renamed into the place meanwhile is
+      // still opened by name, never through a link, and its identity is
+      // kept and checked at every later open. A file's number is its own,
+      // a link's is not its target's.
       entries.Add(name, type == DT_DIR, 0,
                   is_link || type == DT_DIR ? 0 : entry->d_ino,
                   is_link && type == DT_DIR);

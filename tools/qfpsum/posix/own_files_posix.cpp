@@ -18,14 +18,14 @@ bool IsRegular(const struct stat& st) { return S_ISREG(st.st_mode); }
 void OwnFiles::AddStandardOutput() {
   struct stat st {};
   if (::fstat(STDOUT_FILENO, &st) == 0 && IsRegular(st)) {
-    files_.push_back({st.st_dev, st.st_ino, {}});
+    AddIdentity(st.st_dev, st.st_ino);
   }
 }
 
 void OwnFiles::AddPath(const NativeChar* path) {
   struct stat st {};
   if (::stat(path, &st) == 0 && IsRegular(st)) {
-    files_.push_back({st.st_dev, st.st_ino, {}});
+    AddIdentity(st.st_dev, st.st_ino);
   }
 }
 
@@ -39,11 +39,8 @@ bool OwnFiles::Holds(std::intptr_t folder, const NativeString& path,
   struct stat st {};
   const int at = folder >= 0 ? static_cast<int>(folder) : AT_FDCWD;
   const char* name = folder >= 0 ? path.c_str() + name_at : path.c_str();
-  if (::fstatat(at, name, &st, 0) != 0) return false;
-  for (const File& file : files_) {
-    if (file.device == st.st_dev && file.inode == st.st_ino) return true;
-  }
-  return false;
+  return ::fstatat(at, name, &st, 0) == 0 &&
+         HoldsIdentity(st.st_dev, st.st_ino);
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
