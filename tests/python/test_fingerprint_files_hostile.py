@@ -203,18 +203,12 @@ def test_ctrl_c_in_the_source_comes_at_once():
 
 
 def test_jobs_beyond_any_machine():
-    # 100000 jobs must not start 100000 threads: with room for a few
-    # thousand thread stacks at most, the run works (jobs capped) or fails
-    # as a Python error, never a crash, and well within the deadline.
+    # 100000 jobs must not start 100000 threads: the library caps a batch's
+    # threads as qfpsum's -j is capped, and the run works.
     out = run_child("""
-    import resource
-    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
     expected = [quickfp.fingerprint(path) for path in files]
-    try:
-        got = list(quickfp.fingerprint_files(files, jobs=100000))
-        assert [(r.fingerprint, r.size) for r in got] == expected
-        print("ok")
-    except (RuntimeError, MemoryError) as error:
-        print("refused:", error)
+    got = list(quickfp.fingerprint_files(files, jobs=100000))
+    assert [(r.fingerprint, r.size) for r in got] == expected
+    print("ok", threads() <= 1100)
     """)
-    assert out.startswith(("ok", "refused:"))
+    assert out == "ok True\n"
