@@ -160,6 +160,8 @@ std::chrono::milliseconds DefaultDeadline() {
 
 std::string ToolPath() { return QUICKFP_TOOL; }
 
+std::string QfpsumPath() { return QFPSUM_TOOL; }
+
 std::vector<std::string> ToolWrapper() {
   std::vector<std::string> words;
   const char* wrapper = std::getenv("QUICKFP_TOOL_WRAPPER");
