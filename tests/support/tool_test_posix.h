@@ -70,9 +70,10 @@ class ToolRunTest : public FolderTest {
     const std::pair<std::string, std::string> named[] = {
         {"QUICKFP=", ToolPath()}, {"QFPSUM=", QfpsumPath()}};
     for (const auto& [name, tool] : named) {
+      const std::string& prefix = name;
       if (std::none_of(
               options.env.begin(), options.env.end(),
-              [&](const std::string& s) { return s.starts_with(name); })) {
+              [&](const std::string& s) { return s.starts_with(prefix); })) {
         options.env.push_back(name + (wrapped ? WrappedCommand(tool) : tool));
       }
     }
