@@ -140,31 +140,6 @@ def test_an_unreadable_folder(qfpsum_tool):
     assert b"Permission denied" in run.stdout
 
 
-def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(tmp_path):
-    # A task lists the root and leaves "sub" to another; "sub" is then a
-    # link to a folder outside the tree. The later task must not list it.
-    from quickfp import dask as walk
-    root = os.fsencode(tmp_path / "tree")
-    os.makedirs(os.path.join(root, b"sub"))
-    with open(os.path.join(root, b"a"), "wb") as f:
-        f.write(b"taken by the first task, alone")
-    with open(os.path.join(root, b"sub", b"inside"), "wb") as f:
-        f.write(b"in the tree")
-    outside = os.fsencode(tmp_path / "outside")
-    os.makedirs(outside)
-    with open(os.path.join(outside, b"secret"), "wb") as f:
-        f.write(b"not in the tree")
-    parts = walk._walk_part(root, [("dir", (), 0)], 1, 1)
-    rest = [item for kind, *run in parts[1:] for item in run[0]]
-    assert [item[:2] for item in rest] == [("dir", (b"sub",))]
-    os.rename(os.path.join(root, b"sub"), os.fsencode(tmp_path / "old-sub"))
-    os.symlink(outside, os.path.join(root, b"sub"))
-    later = walk._walk_part(root, rest, 100, 1)
-    assert b"secret" not in later[0][1]
-    assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
-    assert later[0][3]
-
-
 def _swap_folder(tmp_path, root, swap):
     """Moves root/sub away and puts a link to "outside" (or "outside"
     itself) in its place."""
@@ -191,6 +166,23 @@ def swappable(tmp_path):
     with open(os.path.join(outside, b"inside"), "wb") as f:
         f.write(b"not in the tree, and longer")
     return root, quickfp.fingerprint(os.path.join(outside, b"inside"))
+
+
+def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(
+        tmp_path, swappable):
+    # A task lists the root and leaves "sub" to another; "sub" is then a
+    # link to a folder outside the tree. The later task must not list it.
+    from quickfp import dask as walk
+    root, secret = swappable
+    parts = walk._walk_part(root, [("dir", (), 0)], 1, 1)
+    rest = [item for kind, *run in parts[1:] for item in run[0]]
+    assert [item[:2] for item in rest] == [("dir", (b"sub",))]
+    _swap_folder(tmp_path, root, "link")
+    later = walk._walk_part(root, rest, 100, 1)
+    assert b"inside" not in later[0][1]
+    assert b"%s %d  " % (secret[0].encode(), secret[1]) not in later[0][1]
+    assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
+    assert later[0][3]
 
 
 def assert_not_read_from_outside(text, root, secret):
