@@ -1,8 +1,7 @@
 // The messages of the tools that hold names: a name quoted as messages show
 // it, and md5sum's counts.
-#include <quickfp/name_messages.h>
-
 #include <gtest/gtest.h>
+#include <quickfp/name_messages.h>
 
 #include <string>
 

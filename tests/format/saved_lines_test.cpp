@@ -1,8 +1,7 @@
 // The lines of a saved list as a check and an audit read them: comments and
 // blank lines passed over, line ends of either form, numbers and cut lines.
-#include <quickfp/record_reader.h>
-
 #include <gtest/gtest.h>
+#include <quickfp/record_reader.h>
 
 #include <algorithm>
 #include <string>
@@ -64,11 +63,14 @@ TEST(SavedLinesTest, PassesOverCommentsAndBlankLinesAndCountsEveryLine) {
         {4, "bad line", "", false},
         {5, "  \t567 8  b", "b", false}}},
       // Escaped names; a CR that ends a line is no part of its name.
-      {"\\123 4  new\\nline\r\n\\123 4  back\\\\slash\n", false,
+      {"\\123 4  new\\nline\r\n\\123 4  back\\\\slash\n",
+       false,
        {{1, "\\123 4  new\\nline", "new\nline", false},
         {2, "\\123 4  back\\\\slash", "back\\slash", false}}},
       // With -z, a CR and a newline are the name's own.
-      {"123 4  a\r\0#\0\0" "123 4  b\nc"s, true,
+      {"123 4  a\r\0#\0\0"
+       "123 4  b\nc"s,
+       true,
        {{1, "123 4  a\r", "a\r", false}, {4, "123 4  b\nc", "b\nc", false}}},
   };
   for (const Case& c : cases) {
@@ -77,14 +79,15 @@ TEST(SavedLinesTest, PassesOverCommentsAndBlankLinesAndCountsEveryLine) {
 }
 
 TEST(SavedLinesTest, ALineLongerThanTheLimitGivesItsStartAsCut) {
-  const std::string long_name(50, 'n');
+  // Its start ends in a CR of the name's own, which no line end follows.
+  const std::string long_name =
+      std::string(12, 'n') + "\r" + std::string(40, 'n');
+  const std::string head = long_name.substr(0, 13);
   EXPECT_EQ(ReadLines("123 4  " + long_name + "\r\n# " + long_name +
                           "\n123 4  short\r\n",
                       false, 20),
-            (std::vector<Seen>{
-                {1, "123 4  " + long_name.substr(0, 13), long_name.substr(0, 13),
-                 true},
-                {3, "123 4  short", "short", false}}));
+            (std::vector<Seen>{{1, "123 4  " + head, head, true},
+                               {3, "123 4  short", "short", false}}));
 }
 
 TEST(SavedLinesTest, StopsWhereItMayNotReadAndGoesOnFromThere) {
