@@ -204,19 +204,13 @@ SumOutput* output_shown = nullptr;
 void Warn(std::string_view text) {
   if (progress_shown != nullptr) progress_shown->Erase();
   if (output_shown != nullptr) output_shown->Flush();
-  std::string line = "qfpsum: ";
-  line.append(text);
-  line.push_back('\n');
-  WriteLines(StandardStream::kError, line);
+  WriteLines(StandardStream::kError, MessageLine("qfpsum", text));
 }
 
 // The bytes of a name as messages show them: quoted where a shell would
 // need it on POSIX; on Windows, whose names hold no control bytes but have
 // '\' and ':' for separators, only where a byte cannot be shown.
-std::string ShownName(std::string_view bytes) {
-  return QuotedName(bytes, NamesNeedEscapes() ? QuoteWhen::kShellSpecial
-                                              : QuoteWhen::kUnshowable);
-}
+std::string ShownName(std::string_view bytes) { return ShownNameOf(bytes); }
 
 void WarnName(NativeStringView name, std::string_view reason) {
   std::string text = ShownName(OutputBytes(name));
@@ -228,11 +222,7 @@ void WarnName(NativeStringView name, std::string_view reason) {
 // A warning of md5sum's form: "WARNING: 1 line is ..." or "2 lines are ...".
 void WarnCount(std::size_t count, std::string_view one, std::string_view many,
                std::string_view rest_one, std::string_view rest_many) {
-  if (count == 0) return;
-  std::string text = "WARNING: " + std::to_string(count) + " ";
-  text.append(count == 1 ? one : many);
-  text.append(count == 1 ? rest_one : rest_many);
-  Warn(text);
+  if (count != 0) Warn(CountWarning(count, one, many, rest_one, rest_many));
 }
 
 struct Run {
