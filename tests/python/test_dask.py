@@ -257,6 +257,22 @@ def test_a_failure_early_in_walk_order_fails_the_run(client, tmp_path):
     assert got.failed
 
 
+def test_a_failed_odd_name_is_reported_in_qfpsums_bytes(client, qfpsum_tool,
+                                                        tmp_path):
+    # Names that fail whoever reads them (links to nothing), quoted as
+    # qfpsum and md5sum quote them: a newline, a space and a quote.
+    root = tmp_path / "odd"
+    root.mkdir()
+    for name in ("new\nline", "a space", "it's"):
+        os.symlink("nowhere", root / name)
+    (root / "fine").write_bytes(b"x")
+    got = fingerprint_tree(root, client, task_files=2)
+    expected = qfpsum(qfpsum_tool, os.fsencode(root))
+    assert b"'$'\\n''" in expected.stderr
+    assert (got.lines, got.errors, got.failed) == (
+        expected.stdout, expected.stderr, expected.returncode == 1)
+
+
 def test_the_current_client_and_a_future(client, qfpsum_tool, tree):
     expected = qfpsum(qfpsum_tool, tree)
     assert_same(fingerprint_tree(tree, task_files=40), expected)
