@@ -125,8 +125,9 @@ TEST_F(TreeWalkTest, HoldsTheFoldersOfItsWayDownNotAllItListed) {
       }
     }
     EXPECT_EQ(files, 2 * kDepth + 100);
-    // The way down, and the folders helpers listed ahead of it.
-    EXPECT_LE(most, kDepth + 2 + (helpers == 0 ? 0 : 64));
+    // The way down, the 64 folders helpers may have listed ahead of it, and
+    // each helper's own few: the 4 its chain holds and the one it lists.
+    EXPECT_LE(most, kDepth + 2 + (helpers == 0 ? 0 : 64 + 5 * helpers));
     EXPECT_GT(most, kDepth);
     EXPECT_EQ(FolderRef::Alive(), before);
   }
