@@ -143,10 +143,13 @@ TEST_F(ProgressTest, CountsOnlyTheFilesOfAListAndNeverTakesAPauseForItsEnd) {
                                            "0:00:00 left\n$")))
       << warned.err;
   // A list fed slowly is not known whole until it ends: no files left are
-  // shown before, for a pause is no end.
+  // shown before, for a pause is no end. Each name is given only once the
+  // line of the one before is out, however slow the run.
   const RunResult slow = Shell(
-      "(echo a; sleep 0.4; echo c; sleep 0.4; echo e) | "
-      "$Q --progress --files-from=-",
+      "rm -f names; mkfifo names; $Q --progress --files-from=names > out & "
+      "exec 3>names; for n in a c e; do echo $n >&3; "
+      "for i in $(seq 1200); do grep -q \"  $n\\$\" out && break; "
+      "sleep 0.05; done; done; exec 3>&-; wait $!; cat out",
       true);
   EXPECT_EQ(testing_support::Names(slow.out), "a\nc\ne\n");
   EXPECT_FALSE(
