@@ -1,7 +1,6 @@
 // The texts of qfpsum --help and --version.
 #include "help_text.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace quickfp {
@@ -71,8 +70,8 @@ std::string HelpText(std::span<const OptionEntry> options) {
     text.append("--").append(option.name);
     if (!option.argument.empty()) text.append("=").append(option.argument);
     // At least one space, as the longest ("--files-from=LIST") has.
-    text.append(std::max<std::size_t>(1, start + kHelpColumn - text.size()),
-                ' ');
+    const std::size_t width = text.size() - start;
+    text.append(width < kHelpColumn ? kHelpColumn - width : 1, ' ');
     for (const char c : option.help) {
       text.push_back(c);
       if (c == '\n') text.append(kHelpColumn, ' ');
