@@ -11,6 +11,7 @@ namespace {
 
 std::string ConflictOf(const std::vector<std::string>& words) {
   std::vector<NativeString> texts;
+  texts.reserve(words.size());
   for (const std::string& word : words) texts.push_back(ToNative(word));
   const std::vector<NativeStringView> args(texts.begin(), texts.end());
   const ParsedOptions parsed = ParseSumOptions(args);
