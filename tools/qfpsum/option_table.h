@@ -1,5 +1,8 @@
 // qfpsum's options, each defined once: the parser, --help, the conflicts
-// and the completion files' test all read this table.
+// and the completion files' test all read this table. A new option is an
+// entry here, its member of SumOptions and its code, its part of qfpsum(1)
+// and its tests; --help follows, and completion_files_test names what the
+// completion files lack.
 #ifndef QUICKFP_OPTION_TABLE_H_
 #define QUICKFP_OPTION_TABLE_H_
 

@@ -17,8 +17,6 @@
 
 namespace quickfp {
 
-// The name `name` is shown by: after a bare -r, as grep -r shows it, without
-// the "./" of the walk of "." ("./-" keeps it: "-" is standard input).
 NativeStringView ShownPath(const Run& run, NativeStringView name) {
   if (run.bare_walk && name.size() > 2 && name[0] == NativeChar('.') &&
       name[1] == std::filesystem::path::preferred_separator &&
@@ -28,9 +26,6 @@ NativeStringView ShownPath(const Run& run, NativeStringView name) {
   return name;
 }
 
-// True when the name given `name` is left out: a name an --exclude pattern
-// matches or, unless `listed` (from --files-from, taken as they are, at no
-// cost of a call each), one of the run's own files.
 bool LeftOut(const Run& run, const NativeString& name, bool listed) {
   if (!listed && !run.own_files.empty() &&
       run.own_files.Holds(-1, name, 0, 0)) {
@@ -51,11 +46,8 @@ bool LeftOut(const Run& run, const NativeString& name, bool listed) {
                                           IsDirectory(name.c_str()));
 }
 
-// What ends each line of standard output: NUL with -z.
 char LineEnd(const Run& run) { return run.options.zero ? '\0' : '\n'; }
 
-// Fingerprints standard input as a file: its first bytes are the window, and
-// its size is the count of all its bytes.
 FileResult FingerprintStandardInput() {
   ListInput input = ListInput::StandardInput();
   WindowBuffer window;
@@ -84,14 +76,12 @@ FileResult FingerprintStandardInput() {
   return result;
 }
 
-// The reads of `stream`, as a RecordReader takes them.
 ReadBytes ReadsOf(ListInput& stream) {
   return [&stream](char* buffer, std::size_t count, int& error) {
     return stream.Read(buffer, count, error);
   };
 }
 
-// Opens the list `name` ("-": standard input), or reports why it cannot be.
 std::optional<ListInput> OpenList(NativeStringView name) {
   if (EqualsAscii(name, "-")) return ListInput::StandardInput();
   int error = 0;
@@ -101,14 +91,8 @@ std::optional<ListInput> OpenList(NativeStringView name) {
   return stream;
 }
 
-// The longest line of a checked list that is read whole: one whose name
-// has every byte escaped, and a CR; the name of a longer one is too long.
 std::size_t MaxCheckLine() { return kMaxLineHead + 2 * MaxNameBytes() + 1; }
 
-// The files a run of the lists `lists` will do, counted ahead for the
-// progress line: the records `counts` takes; 0 (not known) unless every list
-// is a regular file, read again from its start, for a pipe, a FIFO or
-// standard input can be read once only.
 std::uint64_t CountAhead(
     const std::vector<NativeString>& lists, char separator, std::size_t longest,
     const std::function<bool(std::string_view record, bool cut)>& counts) {
