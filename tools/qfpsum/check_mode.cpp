@@ -1,11 +1,34 @@
 // qfpsum's check: the files of saved lists checked against them.
 #include "check_mode.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "check_list.h"
 #include "sum_line.h"
 #include "sum_messages.h"
 
 namespace quickfp {
+
+namespace {
+
+// The files the checks of `lists` will do, counted ahead: neither comments
+// nor blank lines, nor improper lines unless -w warns of them in turn.
+std::uint64_t CountChecked(const Run& run,
+                           const std::vector<NativeString>& lists) {
+  const SumOptions& options = run.options;
+  return CountAhead(lists, LineEnd(run), MaxCheckLine(),
+                    [&](std::string_view text, bool cut) {
+                      if (!options.zero && !cut && text.ends_with('\r')) {
+                        text.remove_suffix(1);
+                      }
+                      if (IsSkippedLine(text)) return false;
+                      return options.warn ||
+                             ParseSumLine(text, run.escape, cut).has_value();
+                    });
+}
+
+}  // namespace
 
 bool CheckFailed(const Run& run, NativeStringView list,
                  const CheckCounts& counts) {
@@ -28,26 +51,15 @@ bool CheckFailed(const Run& run, NativeStringView list,
          (options.strict && counts.improper != 0);
 }
 
-bool CheckAll(Run& run, const std::vector<NativeString>& lists) {
+bool CheckAll(Run& run) {
+  std::vector<NativeString> lists = run.options.files;
+  if (lists.empty()) lists.push_back(ToNative("-"));
+  if (run.progress.active()) run.progress.SetTotal(CountChecked(run, lists));
   bool all_matched = true;
   for (const NativeString& list : lists) {
     all_matched = CheckList(run, list) && all_matched;
   }
   return all_matched;
-}
-
-std::uint64_t CountChecked(const Run& run,
-                           const std::vector<NativeString>& lists) {
-  const SumOptions& options = run.options;
-  return CountAhead(lists, LineEnd(run), MaxCheckLine(),
-                    [&](std::string_view text, bool cut) {
-                      if (!options.zero && !cut && text.ends_with('\r')) {
-                        text.remove_suffix(1);
-                      }
-                      if (IsSkippedLine(text)) return false;
-                      return options.warn ||
-                             ParseSumLine(text, run.escape, cut).has_value();
-                    });
 }
 
 }  // namespace quickfp

@@ -2,20 +2,13 @@
 #ifndef QUICKFP_CHECK_MODE_H_
 #define QUICKFP_CHECK_MODE_H_
 
-#include <cstdint>
-#include <vector>
-
 #include "run_context.h"
 
 namespace quickfp {
 
-/// Checks every list of `lists` in turn; false when one check failed.
-bool CheckAll(Run& run, const std::vector<NativeString>& lists);
-
-/// The files the checks of `lists` will do, counted ahead: neither comments
-/// nor blank lines, nor improper lines unless -w warns of them in turn.
-std::uint64_t CountChecked(const Run& run,
-                           const std::vector<NativeString>& lists);
+/// Checks every list the run names (standard input without one) in turn;
+/// false when one check failed.
+bool CheckAll(Run& run);
 
 }  // namespace quickfp
 

@@ -110,12 +110,7 @@ RunOutcome RunSum(int argc, char** argv, SumOutput& out) {
   }
   bool all_done = true;
   if (options.check) {
-    std::vector<NativeString> lists = run.options.files;
-    if (lists.empty()) lists.push_back(ToNative("-"));
-    if (run.progress.active()) {
-      run.progress.SetTotal(CountChecked(run, lists));
-    }
-    all_done = CheckAll(run, lists);
+    all_done = CheckAll(run);
   } else if (run.audit) {
     all_done = AuditAll(run);
   } else {
