@@ -1,6 +1,8 @@
 // qfpsum's standard output: whole lines through a large buffer.
 #include "sum_output.h"
 
+#include <utility>
+
 #include "stop_signals.h"
 
 namespace quickfp {
@@ -13,6 +15,12 @@ void SumOutput::Start(bool each_line, char line_end) {
   line_end_ = line_end;
   atomic_limit_ = AtomicOutputLimit();
   buffer_.reserve(kFlushAt + 4096);
+}
+
+void SumOutput::WriteText(std::string text) {
+  buffer_ = std::move(text);
+  LineDone();
+  Flush();
 }
 
 void SumOutput::LineDone() {

@@ -51,9 +51,10 @@ class SumOutput {
   /// Readies the buffer; each line, ended by `line_end`, is written when done
   /// with `each_line`.
   void Start(bool each_line, char line_end);
-  /// The buffer lines are appended to; only OutputSink and the texts of
-  /// --help and --version append to it.
+  /// The buffer lines are appended to, by RecordSink alone.
   std::string& Buffer() { return buffer_; }
+  /// Writes `text`, whole lines, at once: the text of --help or --version.
+  void WriteText(std::string text);
   /// Marks what the buffer holds as whole lines, written when due.
   void LineDone();
   /// Writes the whole lines held; throws OutputFailure when that fails.

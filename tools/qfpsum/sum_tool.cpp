@@ -78,9 +78,7 @@ RunOutcome RunSum(int argc, char** argv, SumOutput& out) {
   }
   const SumOptions& options = parsed.options;
   if (options.help || options.version) {
-    out.Buffer() = PlatformLines(options.help ? HelpText() : VersionText());
-    out.LineDone();
-    out.Flush();
+    out.WriteText(PlatformLines(options.help ? HelpText() : VersionText()));
     return {};
   }
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
