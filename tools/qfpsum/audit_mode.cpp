@@ -1,0 +1,137 @@
+// qfpsum's audit: how the files named differ from a saved list.
+#include "audit_mode.h"
+
+#include <string>
+#include <system_error>
+
+#include "directory_list.h"
+#include "fingerprint_names.h"
+#include "path_rules.h"
+#include "sum_messages.h"
+#include "system_info.h"
+
+namespace quickfp {
+
+namespace {
+
+// True when the name `listed` of a saved list is one the run leaves out:
+// an --exclude pattern matches it, or a folder on its way below the operand
+// walked, or with -x it is on another file system than that operand.
+bool AuditLeavesOut(const Run& run, std::string_view listed) {
+  NativeString path;
+  AssignTextOfBytes(path, listed);
+  if (run.options.files_from || !run.options.recursive) {
+    return LeftOut(run, path, true);
+  }
+  // On Windows a name's folders end in '\\' as well.
+  const std::string_view separators = NamesNeedEscapes() ? "/" : "/\\";
+  for (const NativeString& operand : run.options.files) {
+    std::string root = OutputBytes(operand);
+    if (listed == root) return LeftOut(run, path, false);
+    if (root.find_last_of(separators) + 1 != root.size()) {
+      root.push_back(separators.back());
+    }
+    if (!listed.starts_with(root)) continue;
+    if (LeftOut(run, operand, false)) return true;
+    NativeString prefix;
+    AssignTextOfBytes(prefix, root);
+    std::string scratch;
+    for (std::size_t at = listed.find_first_of(separators, root.size());
+         at != std::string_view::npos;
+         at = listed.find_first_of(separators, at + 1)) {
+      NativeString folder;
+      AssignTextOfBytes(folder, listed.substr(0, at));
+      if (run.rules.Excludes(folder, prefix.size(), true, scratch)) {
+        return true;
+      }
+    }
+    if (run.rules.Excludes(path, prefix.size(), false, scratch)) return true;
+    if (!run.options.one_file_system) return false;
+    // The nearest folder of the name still there tells its file system.
+    const std::optional<DirectoryIdentity> top =
+        IdentityOfDirectory(operand.c_str());
+    for (std::size_t at = listed.find_last_of(separators);
+         top && at != std::string_view::npos && at >= root.size() - 1;
+         at = at == 0 ? std::string_view::npos
+                      : listed.find_last_of(separators, at - 1)) {
+      NativeString folder;
+      AssignTextOfBytes(folder, listed.substr(0, at));
+      const std::optional<DirectoryIdentity> own =
+          IdentityOfDirectory(folder.c_str());
+      if (own) return own->device != top->device;
+    }
+    return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StartAudit(Run& run) {
+  const SumOptions& options = run.options;
+  const NativeString& name = *options.audit;
+  // Read on a thread of its own, a list that is a folder would fail only
+  // once the walk is done.
+  if (!EqualsAscii(name, "-") && IsDirectory(name.c_str())) {
+    WarnName(name, std::make_error_code(std::errc::is_a_directory).message());
+    return false;
+  }
+  std::optional<ListInput> stream = OpenList(name);
+  if (!stream) return false;
+  if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
+  run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
+                    options.zero,
+                    [&run](const AuditLine& line) { run.sink.Write(line); });
+  return true;
+}
+
+bool AuditAll(Run& run) {
+  return FingerprintAll(
+      run, [&run](std::string_view name, const FileResult& result) {
+        if (result.status == FileStatus::kOk) {
+          run.audit->Take(name, result.fingerprint, result.size);
+          return;
+        }
+        // A listed file that is there but cannot be read is not missing; one
+        // that is gone is.
+        const bool gone = result.status == FileStatus::kOpenFailed &&
+                          IsMissingFile(result.error);
+        if (!gone) run.audit->TakeFailure(name);
+      });
+}
+
+bool FinishAudit(Run& run, bool& differs) {
+  const NativeString& list = *run.options.audit;
+  int error = 0;
+  Audit::LeftOut left_out;
+  if (!run.excluded.empty() || run.options.one_file_system) {
+    left_out = [&run](std::string_view name) {
+      return AuditLeavesOut(run, name);
+    };
+  }
+  if (!run.audit->Finish(error, left_out)) {
+    WarnName(list, SystemErrorText(error));
+    return false;
+  }
+  run.out.Flush();
+  const SumOptions& options = run.options;
+  if (!options.status_only) {
+    const ListFaults& faults = run.audit->faults();
+    WarnCount(faults.improper, "line", "lines", " is improperly formatted",
+              " are improperly formatted");
+    if (faults.other_ends != 0) {
+      Warn(ShownList(list) +
+           (options.zero ? ": its lines end in newline: audit it "
+                           "without -z"
+                         : ": its lines end in NUL: audit it with -z"));
+    }
+    // --quiet: a summary only of an audit that found a difference.
+    if (!options.quiet || run.audit->counts().Differs()) {
+      Warn(AuditSummary(ShownList(list), run.audit->counts()));
+    }
+  }
+  differs = run.audit->counts().Differs();
+  return true;
+}
+
+}  // namespace quickfp
