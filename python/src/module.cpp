@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 #include <quickfp/batch.h>
 #include <quickfp/version.h>
+#include <quickfp/walk.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,12 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "directory_list.h"
 #include "file_iterator.h"
-#include "file_request.h"
 #include "fingerprint_call.h"
-#include "folder.h"
-#include "folder_chain.h"
 #include "name_bytes.h"
 #include "python_paths.h"
 #include "sum_line.h"
@@ -31,69 +28,46 @@ namespace {
 // A folder's id as Python holds it: (device, number).
 using IdTuple = std::pair<std::uint64_t, std::uint64_t>;
 
-// The ids of `folder` and the folders above it, the root's first.
-py::list IdsOf(FolderRef folder) {
-  std::vector<FolderId> ids;
-  for (; folder; folder = folder.Parent()) ids.push_back(folder.Id());
-  py::list listed;
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
-    listed.append(py::make_tuple(id->device, id->number));
-  }
-  return listed;
-}
-
-// The entries of the folder `names` below the walk's root `root`, each folder
-// opened in the one before it as qfpsum's walk opens them (never through a
-// link; the last one checked against `number`, the number its parent's
-// listing gave it, where that is not 0), in the order the walk takes them:
-// (name, is_directory, number) each; the OSError that stopped or cut the
-// listing, or None; and the ids of the folders listed and above it, the
+// The entries of the folder `names` below the walk's root `root`, listed by
+// the library as its walk lists them (each folder opened in the one before
+// it, never through a link; the last one checked against `number`, the
+// number its parent's listing gave it, where that is not 0), in the walk's
+// order: (name, is_directory, number) each; the OSError that stopped or cut
+// the listing, or None; and the ids of the folders listed and above it, the
 // root's first (empty where it could not be opened).
 py::tuple ListInWalkOrder(const py::bytes& root,
                           const std::vector<std::string>& names,
                           std::uint64_t number, const py::bytes& shown) {
-  DirectoryEntries entries;
-  std::vector<std::size_t> order;
-  std::error_code error;
-  FolderRef folder;
+  FolderOfWalk folder;
+  folder.root = root;
+  folder.names.assign(names.begin(), names.end());
+  folder.number = number;
+  ListedFolder listing;
   {
     const py::gil_scoped_release release;
-    FolderChain folders(names.size() + 1);
-    int code = 0;
-    folder = folders.OpenRoot(std::string(root), code);
-    for (std::size_t i = 0; folder && i < names.size(); ++i) {
-      folder = folders.OpenChild(folder, names[i],
-                                 i + 1 == names.size() ? number : 0, code);
-    }
-    const std::intptr_t handle =
-        folder ? folders.Open(folder, code) : FolderChain::kNoHandle;
-    error = handle == FolderChain::kNoHandle
-                ? std::error_code(code, std::system_category())
-                : ListDirectory(handle, entries);
-    order.resize(entries.Size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return NameBefore(entries.Name(a), entries.Name(b));
-    });
+    listing = ListFolder(folder, nullptr);
   }
-  py::list listed(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::size_t at = order[i];
-    listed[i] =
-        py::make_tuple(py::bytes(NativeString(entries.Name(at))),
-                       py::bool_(entries.IsDirectory(at)), entries.Number(at));
+  py::list listed(listing.entries.size());
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    const ListedEntry& entry = listing.entries[i];
+    listed[i] = py::make_tuple(py::bytes(entry.name),
+                               py::bool_(entry.is_folder), entry.number);
   }
   py::object failure = py::none();
-  if (error) {
+  if (listing.failure) {
     failure = py::reinterpret_borrow<py::object>(PyExc_OSError)(
-        error.value(), error.message(), shown);
+        listing.failure.value(), listing.failure.message(), shown);
   }
-  return py::make_tuple(listed, failure, IdsOf(folder));
+  py::list ids;
+  for (const FolderId& id : listing.ids) {
+    ids.append(py::make_tuple(id.device, id.number));
+  }
+  return py::make_tuple(listed, failure, ids);
 }
 
 // A folder a walk listed, as _fingerprint_listed is given it: its names
 // below the root, and the ids of the folders from the root down to it.
-using ListedFolder = std::pair<std::vector<std::string>, std::vector<IdTuple>>;
+using FolderNames = std::pair<std::vector<std::string>, std::vector<IdTuple>>;
 // A file for _fingerprint_listed: the index of its folder (-1: opened by its
 // path), and its whole name, of which the name in the folder is the end
 // from `name_at`.
@@ -107,7 +81,7 @@ struct ListedFile {
 // each folder and its ids, so that readers moving between them climb as
 // the walk's own readers do.
 std::vector<FolderRef> FolderRefs(const std::string& root,
-                                  const std::vector<ListedFolder>& folders) {
+                                  const std::vector<FolderNames>& folders) {
   std::map<std::vector<std::pair<std::string, IdTuple>>, FolderRef> made;
   std::vector<FolderRef> refs;
   refs.reserve(folders.size());
@@ -137,7 +111,7 @@ std::vector<FolderRef> FolderRefs(const std::string& root,
 // by its id), as qfpsum's walk opens them; (fingerprint, size, None) or
 // (None, None, OSError) each.
 py::list FingerprintListed(const py::bytes& root,
-                           const std::vector<ListedFolder>& folders,
+                           const std::vector<FolderNames>& folders,
                            const std::vector<ListedFile>& files,
                            unsigned jobs) {
   std::vector<FileResult> results;
@@ -146,7 +120,7 @@ py::list FingerprintListed(const py::bytes& root,
     const std::vector<FolderRef> refs = FolderRefs(std::string(root), folders);
     results.reserve(files.size());
     std::size_t next = 0;
-    FingerprintRequests(
+    FingerprintBatch(
         [&](FileRequest& request) {
           if (next == files.size()) return false;
           const ListedFile& file = files[next++];
@@ -220,7 +194,7 @@ PYBIND11_MODULE(_quickfp, module) {
              py::arg("names"), py::arg("number"), py::arg("shown"));
   module.def(
       "_fingerprint_listed",
-      [](const py::bytes& root, const std::vector<ListedFolder>& folders,
+      [](const py::bytes& root, const std::vector<FolderNames>& folders,
          const std::vector<std::tuple<std::int64_t, py::bytes, std::size_t>>&
              files,
          unsigned jobs) {

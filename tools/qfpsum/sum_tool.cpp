@@ -3,6 +3,7 @@
 
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
+#include <quickfp/walk.h>
 
 #include <algorithm>
 #include <array>
@@ -19,15 +20,11 @@
 
 #include "audit.h"
 #include "audit_run.h"
-#include "directory_list.h"
-#include "exclude_patterns.h"
-#include "file_request.h"
 #include "file_window.h"
 #include "host_process.h"
 #include "list_input.h"
 #include "name_bytes.h"
 #include "operand_wildcards.h"
-#include "own_files.h"
 #include "path_rules.h"
 #include "progress_meter.h"
 #include "quoted_name.h"
@@ -38,8 +35,6 @@
 #include "sum_line.h"
 #include "sum_options.h"
 #include "system_info.h"
-#include "tree_walk.h"
-#include "walk_ahead.h"
 
 namespace quickfp {
 
@@ -455,13 +450,13 @@ bool Fingerprint(Run& run, NameSource::Names names,
   NameSource source(std::move(names), run, listed, std::move(all_given));
   bool all_printed = true;
   std::size_t done = 0;
-  FingerprintRequests([&](FileRequest& file) { return source.Next(file); },
-                      [&](const FileRequest& file, const FileResult& result) {
-                        source.ReportBefore(done++);
-                        all_printed =
-                            PrintResult(run, file.path, result) && all_printed;
-                      },
-                      BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
+  FingerprintBatch([&](FileRequest& file) { return source.Next(file); },
+                   [&](const FileRequest& file, const FileResult& result) {
+                     source.ReportBefore(done++);
+                     all_printed =
+                         PrintResult(run, file.path, result) && all_printed;
+                   },
+                   BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
   source.ReportBefore(SIZE_MAX);
   return all_printed && !source.Failed();
 }

@@ -21,12 +21,4 @@ int WriteText(StandardStream stream, std::string_view text) {
   return WriteStandard(stream, text);
 }
 
-bool NameBefore(NativeStringView a, NativeStringView b) {
-  return a < b;  // char_traits<char> compares as unsigned bytes
-}
-
-std::uint64_t NameOrderKey(NativeStringView name) {
-  return OrderKeyOfBytes(name);
-}
-
 }  // namespace quickfp

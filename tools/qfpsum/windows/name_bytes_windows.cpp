@@ -55,13 +55,4 @@ int WriteText(StandardStream stream, std::string_view text) {
   return 0;
 }
 
-bool NameBefore(NativeStringView a, NativeStringView b) {
-  // UTF-8's byte order is the order of code points, not of UTF-16 units.
-  return OutputBytes(a) < OutputBytes(b);
-}
-
-std::uint64_t NameOrderKey(NativeStringView name) {
-  return OrderKeyOfBytes(OutputBytes(name));
-}
-
 }  // namespace quickfp

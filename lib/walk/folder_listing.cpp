@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "name_bytes.h"
+#include "name_order.h"
 
 namespace quickfp {
 

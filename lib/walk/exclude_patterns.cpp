@@ -1,5 +1,5 @@
 // The names a walk leaves out: shell patterns, as fnmatch(3) matches them.
-#include "exclude_patterns.h"
+#include <quickfp/exclude_patterns.h>
 
 #include "utf8_char.h"
 

@@ -53,9 +53,6 @@ class OwnFiles {
   std::vector<File> files_;
 };
 
-/// True when standard error is a terminal (on Windows, a console).
-bool StandardErrorIsTerminal();
-
 }  // namespace quickfp
 
 #endif  // QUICKFP_OWN_FILES_H_
