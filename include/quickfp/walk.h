@@ -179,7 +179,8 @@ struct FolderOfWalk {
   /// The number the parent's listing gave the last of `names` (0 for none):
   /// a folder of another number is not the one listed.
   std::uint64_t number = 0;
-  /// The folders above it, from the root, for the loops of followed links.
+  /// The folders above `base`, from the root (the ids of the listings of
+  /// the folders a followed link is in), for the loops of followed links.
   std::vector<FolderId> way_down;
   /// The root's device, for one_file_system; 0 while the root is listed.
   std::uint64_t root_device = 0;
@@ -202,7 +203,8 @@ struct ListedFolder {
   /// Why it could not be opened or is a loop (LoopError()), or why its
   /// listing was cut short (its entries are then those read).
   std::error_code failure;
-  /// The ids of the folders from the root down to it (empty when not walked).
+  /// The ids of the folders from `base` (or the root) down to it; empty
+  /// when it is not walked.
   std::vector<FolderId> ids;
   std::vector<ListedEntry> entries;
 };

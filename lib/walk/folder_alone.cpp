@@ -57,8 +57,14 @@ ListedFolder ListFolder(const FolderOfWalk& folder, const WalkRules* rules) {
   ListFolder(chain, to_list, place, listing, scratch);
   listed.failure = listing.failure;
   if (!listing.folder) return listed;
+  // The way down: the folders above `base`, and those from it to the parent.
+  std::vector<FolderId> way_down = folder.way_down;
+  const std::size_t above_base = way_down.size();
+  for (FolderRef at = to_list.parent; at; at = at.Parent()) {
+    way_down.insert(way_down.begin() + above_base, at.Id());
+  }
   if (rules != nullptr &&
-      LoopsBack(listing.folder.Id(), folder.way_down,
+      LoopsBack(listing.folder.Id(), way_down,
                 [](const FolderId& above) { return above; })) {
     listed.failure = LoopError();
     return listed;
