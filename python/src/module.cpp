@@ -83,7 +83,8 @@ py::tuple ListInWalkOrder(const py::bytes& root,
   folder.base = base;
   folder.names.assign(names.begin(), names.end());
   folder.number = number;
-  for (const auto& [device, id] : above) folder.way_down.push_back({device, id});
+  for (const auto& [device, id] : above)
+    folder.way_down.push_back({device, id});
   folder.root_device = root_device;
   ListedFolder listing;
   {
@@ -112,8 +113,8 @@ py::tuple ListInWalkOrder(const py::bytes& root,
 // A folder a walk listed, as _fingerprint_listed is given it: where its
 // names begin (a link followed, or the root where empty), its names below
 // that, and the ids of the folders from there down to it.
-using FolderNames = std::tuple<std::string, std::vector<std::string>,
-                               std::vector<IdTuple>>;
+using FolderNames =
+    std::tuple<std::string, std::vector<std::string>, std::vector<IdTuple>>;
 // A file for _fingerprint_listed: the index of its folder (-1: opened by its
 // path), and its whole name, of which the name in the folder is the end
 // from `name_at`.
@@ -245,7 +246,8 @@ PYBIND11_MODULE(_quickfp, module) {
       .def("unmatched", &PythonWalkRules::Unmatched);
   module.def("_list_in_walk_order", &ListInWalkOrder, py::arg("root"),
              py::arg("names"), py::arg("number"), py::arg("shown"),
-             py::arg("base") = py::bytes(), py::arg("above") = std::vector<IdTuple>(),
+             py::arg("base") = py::bytes(),
+             py::arg("above") = std::vector<IdTuple>(),
              py::arg("root_device") = 0, py::arg("rules") = nullptr);
   module.def(
       "_fingerprint_listed",
