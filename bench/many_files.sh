@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Benchmarks fingerprints of many files in one run: qfpsum beside the floors
+# bench/run.sh's helper for `many` and `quick`. Benchmarks fingerprints of many files in one run: qfpsum beside the floors
 # of bench/many_floor.c (a descriptor table shared by the threads or one of
 # each thread's own, open by path or openat in the folder, io_uring), xxhsum
 # and b3sum through xargs, and quickfp one process per file, on 50,000 files
 # of 1 KB and 20,000 of 40 KB in folders of 1,000, page cache warm and cold,
 # all CPUs and one thread; 10,000 to 1,000,000 empty files; and peak memory.
-# Writes the many-files section of bench/results.md and bench/many_files.png.
-# Runs as root (it drops pages from the page cache). --quick: three rounds,
-# no empty files, no process per file, no 10,000,000 names (a check, not
-# figures to keep: the results are written to build/ only).
+# Writes the many section of bench/results.md (through bench/results.py)
+# and build/bench-figures/many_files.png. Runs as root (it drops pages from
+# the page cache). --quick: three rounds, no empty files, no process per
+# file, no 10,000,000 names (a check, not figures to keep: the section is
+# written into a copy of bench/results.md in build/bench-raw-many/).
 # Usage: bench/many_files.sh [--quick] [DATA_DIR]
 set -euo pipefail
 quick=0
@@ -59,14 +60,19 @@ else
 fi
 cut -d' ' -f1-3 /proc/loadavg >"$raw/load-end"
 
+# many_report.py fails when a figure is not reached, after it printed its
+# tables.
 status=0
+figures=$root/build/bench-figures
+results=bench/results.md
 if [ $quick = 1 ]; then
-  python3 bench/many_report.py "$raw" "$raw/results.md" "$raw/many_files.dat" || status=$?
-  sed -n '/^## Many files/,$p' "$raw/results.md"
-  exit $status
+  figures=$raw
+  results=$raw/results.md
+  cp bench/results.md "$results"
 fi
-python3 bench/many_report.py "$raw" bench/results.md bench/many_files.dat || status=$?
-gnuplot bench/many_files.gp
-python3 bench/readme.py README.md bench/results.md
-sed -n '/^## Many files/,$p' bench/results.md
+mkdir -p "$figures"
+python3 bench/many_report.py "$raw" "$figures/many_files.dat" >"$raw/many.md" || status=$?
+python3 bench/results.py many "$results" <"$raw/many.md"
+gnuplot -e "datafile='$figures/many_files.dat'; figure='$figures/many_files.png'" bench/many_files.gp
+cat "$raw/many.md"
 exit $status

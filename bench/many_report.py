@@ -1,17 +1,14 @@
 #!/usr/bin/env python3
-"""Turns bench/many_measure.py's runs into the many-files section of the
-results (which replaces that section, from its heading to the end, and keeps
-what comes before it), the data for its plot, and checks of the figures
-qfpsum must reach. The notes written by hand after it, from their heading
-on, are kept. Usage: many_report.py RAW RESULTS_MD DATA"""
+"""Turns bench/many_measure.py's runs into the tables of the many-files
+benchmark and the checks of the figures qfpsum must reach, printed for
+bench/results.py to put in bench/results.md, and the data for its plot
+(bench/many_files.gp). Usage: many_report.py RAW DATA"""
 import json
 import os
 import pathlib
 import statistics
 import sys
 
-HEADING = "## Many files in one run"
-NOTES = "## Where the time and the memory go"
 TREES = {"1KB": "1 KB", "40KB": "40 KB"}
 FLOORS = ["floor shared", "floor own", "floor openat", "floor ring"]
 QFPSUM = ["qfpsum list", "qfpsum -r"]
@@ -112,7 +109,9 @@ class Figures:
 
 
 def main():
-    raw, results_path, data_path = map(pathlib.Path, sys.argv[1:4])
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    raw, data_path = map(pathlib.Path, sys.argv[1:3])
     rate, spread, rss, failed_runs, commands = load(raw)
     regimes = [r for r in regime_names() if f"{r}/qfpsum list" in rate or f"{r}/floor own" in rate]
 
@@ -173,8 +172,7 @@ def main():
              if (raw / f"load-{when}").exists() else "?" for when in ["start", "end"]}
     rounds = {phase: max((n for k, (_, _, n) in spread.items() if k.startswith(phase)),
                          default=0) for phase in CACHES}
-    out = [HEADING, "",
-           f"`bench/many_files.sh` (or `bench/run.sh`, which runs it after the one-file part), "
+    out = [f"`bench/run.sh many` (or `bench/run.sh`, which runs it after the one-file part), "
            f"as root, on {jobs} CPUs, over 50,000 files of 1 KB and 20,000 of 40 KB in folders "
            "of 1,000. qfpsum beside the floors of `bench/many_floor.c`: per file an open, its "
            "size, one read of at most 32765 bytes, a close and the sums, in T threads that each "
@@ -196,7 +194,8 @@ def main():
            + (" Runs that failed: " + "; ".join(failed_runs) + "." if failed_runs else ""),
            "", "In short (the worst case of each figure):", ""]
     out += figures.short()
-    out += ["", "qfpsum's files/s ÷ the best floor's, each regime ([plot](many_files.png)):", ""]
+    out += ["", "qfpsum's files/s ÷ the best floor's, each regime (a run draws its plot "
+            "in `build/bench-figures/many_files.png`):", ""]
     out += cells
     tools = FLOORS + QFPSUM + ["qfpsum list -j 2", "qfpsum -r -j 2", "xxhsum", "b3sum"]
     out += ["", "Files per second, median of the rounds (the slowest and fastest round "
@@ -238,13 +237,8 @@ def main():
             "(each regime's label before the slash):", "", "```"]
     width = max(map(len, commands))
     out += [f"{key:<{width}}  {command}" for key, command in commands.items()]
-    out += ["```", ""]
-
-    old = results_path.read_text() if results_path.exists() else ""
-    before = old.split(HEADING)[0].rstrip("\n")
-    notes = old[old.find(NOTES):] if NOTES in old else ""
-    results_path.write_text((before + "\n\n" if before else "") + "\n".join(out)
-                            + ("\n" + notes if notes else ""))
+    out += ["```"]
+    print("\n".join(out))
 
     with data_path.open("w") as data:
         data.write("regime " + " ".join(f'"{t}"' for t in FLOORS + QFPSUM) + "\n")

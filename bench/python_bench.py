@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
-"""Benchmarks the Python module beside qfpsum, page cache warm, and writes the
-Python section of bench/results.md: fingerprint_files over 100,000 files in
+"""Benchmarks the Python module beside qfpsum, page cache warm, and prints the
+Python section of bench/results.md for bench/results.py to put in place: fingerprint_files over 100,000 files in
 all CPUs beside qfpsum --files-from on the same list; one fingerprint() call
 beside os.stat on the same file; fingerprint_tree on a LocalCluster of 1, 2
 and 4 worker processes beside qfpsum -r; and the scheduler's cost per task.
 
 Usage: /usr/bin/python3 bench/python_bench.py [BUILD_DIR] [DATA_DIR]
-(BUILD_DIR: a build with QUICKFP_PYTHON on, build/release by default.)
+(BUILD_DIR: a build with QUICKFP_PYTHON on, build/bench by default.)
 """
 import logging
 import os
 import pathlib
-import re
 import statistics
 import subprocess
 import sys
@@ -19,7 +18,7 @@ import time
 import timeit
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build/release").resolve()
+BUILD = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build/bench").resolve()
 DATA = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else ROOT / "build/bench-data").resolve() / "many"
 sys.path.insert(0, str(BUILD / "python"))
 
@@ -153,10 +152,7 @@ def on_dask():
 
 
 def section(files, calls, dask_rows, tool_tree, per_task):
-    out = ["<!-- python:begin -->",
-           "## The Python module",
-           "",
-           "`bench/python_bench.py`, Debian's Python 3.11, page cache warm, on "
+    out = ["`bench/run.sh python` (bench/python_bench.py), Debian's Python 3.11, page cache warm, on "
            f"{quickfp.available_cpus()} CPUs; the lists and trees of the many-files "
            "section (100,000 files in 100 folders). Rounds in turn with qfpsum, "
            f"medians of {ROUNDS}; fingerprint_files timed in the process, from reading "
@@ -239,8 +235,7 @@ def section(files, calls, dask_rows, tool_tree, per_task):
             "out some hundreds of thousands of files per second per millisecond "
             "of overhead, well beyond what a file system serves; the driver's own "
             "writing of lines (one process, in order) is the other bound, "
-            "some millions of lines per second.",
-            "<!-- python:end -->"]
+            "some millions of lines per second."]
     return "\n".join(out) + "\n"
 
 
@@ -249,16 +244,7 @@ def main():
     files = many_files()
     calls = one_call()
     dask_rows, tool_tree, per_task = on_dask()
-    text = section(files, calls, dask_rows, tool_tree, per_task)
-    results = ROOT / "bench/results.md"
-    old = results.read_text()
-    if "<!-- python:begin -->" in old:
-        new = re.sub(r"<!-- python:begin -->.*<!-- python:end -->\n", lambda _: text,
-                     old, flags=re.S)
-    else:
-        new = old.rstrip("\n") + "\n\n" + text
-    results.write_text(new)
-    sys.stdout.write(text)
+    sys.stdout.write(section(files, calls, dask_rows, tool_tree, per_task))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Turns the benchmark's raw measurements into the results table, the data
-for the plot, and checks of the figures quickfp must reach."""
+"""Turns the one-file benchmark's raw measurements into its tables and the
+checks of the figures quickfp must reach, printed for bench/results.py to
+put in bench/results.md, and the data for its plot (bench/plot.gp).
+Usage: report.py RAW DATA"""
 import json
 import pathlib
 import sys
 
 SIZES = ["0B", "40KB", "1MiB", "1GiB", "64GiB"]
 BYTES = {"0B": 0, "40KB": 40000, "1MiB": 1 << 20, "1GiB": 1 << 30, "64GiB": 64 << 30}
-MANY = "## Many files in one run"
 TOOLS = ["quickfp", "floor", "md5sum", "cksum", "xxhsum", "b3sum"]
 
 
@@ -34,7 +35,9 @@ def ms(seconds):
 
 
 def main():
-    raw, table_path, data_path = map(pathlib.Path, sys.argv[1:4])
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    raw, data_path = map(pathlib.Path, sys.argv[1:3])
     wall = load_wall(raw)
     ins = load_tsv(raw / "instructions.tsv")
     calls = load_tsv(raw / "syscalls.tsv")
@@ -107,10 +110,7 @@ def main():
             out.append(f"| {b['name']} | {b['real_time']:.0f} |")
         out.append("")
 
-    # bench/many_files.sh writes the section from its heading on: kept.
-    old = table_path.read_text() if table_path.exists() else ""
-    many = old.find(MANY)
-    table_path.write_text("\n".join(out) + ("\n" + old[many:] if many >= 0 else ""))
+    print("\n".join(out))
     # A header and one line per size for gnuplot: 0 B stands at 1 on the log axis.
     with data_path.open("w") as data:
         data.write("bytes " + " ".join(TOOLS) + "\n")

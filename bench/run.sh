@@ -1,41 +1,72 @@
 #!/usr/bin/env bash
-# The one entry point of the benchmarks; every program it runs is built by
-# the bench preset. Without a subcommand: whole runs of quickfp against
-# digest tools and against the floor program, over files from 0 B to 64 GiB
-# (bench/results.md and bench/results.png), then bench/many_files.sh.
-#   one-file  only the first part;   many  only the second;
-#   quick     a short check of the second (results in build/ only);
+# The one entry point of the benchmarks; every program they run is built by
+# the bench preset, and the other scripts and programs of bench/ are its
+# helpers. A run puts its tables in their generated sections of
+# bench/results.md through bench/results.py (the hand notes around them kept)
+# and draws its plots in build/bench-figures/ (bench/*.png are those of the
+# run of record, copied there by hand).
+# Without a subcommand: whole runs of quickfp against digest tools and
+# against the floor program over files from 0 B to 64 GiB, then `many`.
+#   one-file  only the first part;
+#   many      only the second: qfpsum on many files beside the floors of
+#             bench/many_floor.c (bench/many_files.sh);
+#   quick     a short check of `many`, its section written into a copy of
+#             bench/results.md in build/bench-raw-many/, not the file itself;
+#   python    the Python module beside qfpsum (bench/python_bench.py);
 #   fair [ROUNDS [SEED]]  the fair benchmark of many files (bench/fair.py):
 #             paired rounds against floors that print the same lines, the
-#             machine's limit beside; its section of bench/results.md is
-#             written by bench/results.py, the hand notes kept.
-# Usage: bench/run.sh [one-file | many | quick | fair [ROUNDS [SEED]]] [DATA_DIR]
+#             machine's limit beside;
+#   features [ROUNDS]  qfpsum's --audit and --exclude beside plain -r
+#             (bench/features.sh, printed only);
+#   audit-memory [BUILD_DIR]  the audit's saved list at its bound's hard
+#             cases, with a build's tests (bench/audit_memory.sh; build/release
+#             unless given; printed only).
+# Usage: bench/run.sh [one-file | many | quick | python | fair [ROUNDS [SEED]]
+#                      | features [ROUNDS] | audit-memory] [DATA_DIR]
 set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+figures=$root/build/bench-figures
+
+build() {
+  scripts/deps.sh linux bench
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench >/dev/null
+}
+
 many=1
 case ${1:-} in
   one-file | --one-file) many=0 && shift ;;
-  many | --many) shift && exec "$(dirname "$0")/many_files.sh" "$@" ;;
-  quick | --quick) shift && exec "$(dirname "$0")/many_files.sh" --quick "$@" ;;
+  many | --many) shift && exec bench/many_files.sh "$@" ;;
+  quick | --quick) shift && exec bench/many_files.sh --quick "$@" ;;
+  python)
+    shift
+    build
+    raw=$root/build/bench-raw-python
+    mkdir -p "$raw"
+    /usr/bin/python3 bench/python_bench.py build/bench "${1:-$root/build/bench-data}" >"$raw/python.md"
+    python3 bench/results.py python <"$raw/python.md"
+    exec cat "$raw/python.md"
+    ;;
   fair)
     shift
-    cd "$(dirname "$0")/.."
-    cmake --preset bench >/dev/null
-    cmake --build --preset bench >/dev/null
-    data=$PWD/build/bench-data/fair
+    build
+    data=$root/build/bench-data/fair
+    raw=$root/build/bench-raw-fair
     mkdir -p "$data"
     python3 bench/make_tree.py "$data" 1KB 50 1000 1000
     python3 bench/make_tree.py "$data" 40KB 20 1000 40000
     sync
-    python3 bench/fair.py build/bench-raw-fair "$data" "${1:-7}" ${2:+"$2"}
-    exec python3 bench/results.py fair build/bench-raw-fair
+    python3 bench/fair.py "$raw" "$data" "${1:-7}" ${2:+"$2"}
+    python3 bench/fair_report.py "$raw" >"$raw/fair.md"
+    python3 bench/results.py fair <"$raw/fair.md"
+    exec cat "$raw/fair.md"
     ;;
+  features) shift && exec bench/features.sh "$root/build/bench-data" "$@" ;;
+  audit-memory) shift && exec bench/audit_memory.sh "$@" ;;
 esac
-cd "$(dirname "$0")/.."
-root=$PWD
 
-scripts/deps.sh linux bench
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
+build
 
 data=${1:-$root/build/bench-data}
 raw=$root/build/bench-raw
@@ -106,11 +137,13 @@ done
 # In-process: where a run's time goes.
 "$root/build/bench/bench/quickfp_bench" --benchmark_format=json >"$raw/inprocess.json" 2>/dev/null
 
+# report.py fails when a figure is not reached, after it printed its tables.
 status=0
-python3 bench/report.py "$raw" bench/results.md bench/results.dat || status=$?
-gnuplot bench/plot.gp
-python3 bench/readme.py README.md bench/results.md
-sed -n '/^## Many files/q;p' bench/results.md
+mkdir -p "$figures"
+python3 bench/report.py "$raw" "$figures/results.dat" >"$raw/one-file.md" || status=$?
+python3 bench/results.py one-file <"$raw/one-file.md"
+gnuplot -e "datafile='$figures/results.dat'; figure='$figures/results.png'" bench/plot.gp
+cat "$raw/one-file.md"
 [ "$many" = 1 ] || exit $status
 bench/many_files.sh "$data" || status=$?
 exit $status

@@ -1,13 +1,13 @@
 // Fuzzes the record reader: whatever the sizes of its reads, it gives the
 // stream's records in order, each whole or its first bytes up to the limit,
 // and a cut record only where the record was longer.
+#include <quickfp/record_reader.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "record_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

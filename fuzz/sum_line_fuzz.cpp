@@ -1,13 +1,13 @@
 // Fuzzes the lines of qfpsum's lists: a line read gives a name that written
 // again reads the same, a name written reads back whole, and no read leaves
 // the line (it lies in a buffer of exactly its size).
+#include <quickfp/list_format.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "sum_line.h"
 
 namespace {
 

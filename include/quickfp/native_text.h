@@ -1,4 +1,5 @@
-// The platform's own text: bytes on POSIX, UTF-16 code units on Windows.
+// The platform's own text: bytes on POSIX, UTF-16 code units on Windows, as
+// paths and names carry it.
 #ifndef QUICKFP_NATIVE_TEXT_H_
 #define QUICKFP_NATIVE_TEXT_H_
 

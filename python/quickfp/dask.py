@@ -19,11 +19,12 @@ they come, and written (or gathered) in the order qfpsum writes them.
 The listing of a folder (each folder opened from the root one name at a time,
 never through a link, and checked to be the one its parent listed), the order
 of its entries (byte order of names, links to folders followed only with
-``follow_links``, FIFOs, sockets and devices passed over), the walk's rules
-(``exclude``, ``one_file_system``, ``follow_links`` and the run's own output)
-are the library's walk, and the form of each line is qfpsum's, in quickfp's
-extension; the walk that strings the listings together depth first is the
-one below. Each file is opened as qfpsum's walk opens it:
+``follow_links``, FIFOs, sockets and devices passed over) and the walk's
+rules (``exclude``, ``one_file_system``, ``follow_links`` and the run's own
+output) are the library's walk; the form of each line and of each report of
+a name that failed (quoted as qfpsum quotes names) are qfpsum's, in
+quickfp's extension; the walk that strings the listings together depth
+first is the one below. Each file is opened as qfpsum's walk opens it:
 in the folder that listed it, reached from the root one name at a time and
 checked by its device and number to be that very folder, so that a folder
 swapped for a link between its listing and its files' reads leads nowhere
@@ -65,11 +66,6 @@ class TreeSum(_typing.NamedTuple):
 def _prefix(directory: bytes) -> bytes:
     """The start of the names in `directory`, as qfpsum's walk makes them."""
     return directory if directory.endswith(b"/") else directory + b"/"
-
-
-def _warning(name: bytes, reason: str) -> bytes:
-    """qfpsum's report of a name that failed."""
-    return b"qfpsum: " + name + b": " + reason.encode() + b"\n"
 
 
 def _shown(root: bytes, names: tuple[bytes, ...]) -> bytes:
@@ -188,7 +184,7 @@ def _walk_part(root: bytes, items: list[_Item], task_files: int, jobs: int,
             root, list(below), number, shown, base, list(above), root_device,
             rules)
         if error is not None:
-            found.append((shown, _warning(shown, error.strerror)))
+            found.append((shown, _quickfp._name_message(shown, error.strerror)))
         if ids and not base and not below:
             place = (base, above, ids[0][0])  # the root's device, for -x
         if entries:
@@ -206,7 +202,7 @@ def _walk_part(root: bytes, items: list[_Item], task_files: int, jobs: int,
         if error is None:
             lines.append(_quickfp._sum_line(fingerprint, size, name))
         else:
-            errors.append(_warning(name, error.strerror))
+            errors.append(_quickfp._name_message(name, error.strerror))
             failed = True
     parts: list = [("text", b"".join(lines), b"".join(errors), failed)]
     rest = _remainder(stack, folders, task_files) + list(pending)

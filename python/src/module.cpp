@@ -1,8 +1,11 @@
 // quickfp._quickfp: the fingerprint for Python, one file or many in threads,
-// and qfpsum's own listing and lines for quickfp.dask.
+// and qfpsum's own listing, lines and messages for quickfp.dask.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <quickfp/batch.h>
+#include <quickfp/list_format.h>
+#include <quickfp/name_bytes.h>
+#include <quickfp/name_messages.h>
 #include <quickfp/version.h>
 #include <quickfp/walk.h>
 
@@ -18,9 +21,7 @@
 
 #include "file_iterator.h"
 #include "fingerprint_call.h"
-#include "name_bytes.h"
 #include "python_paths.h"
-#include "sum_line.h"
 
 namespace quickfp::python {
 
@@ -203,6 +204,15 @@ py::bytes SumLine(const std::string& fingerprint, std::int64_t size,
   return py::bytes(line);
 }
 
+// The program whose messages quickfp.dask writes.
+constexpr std::string_view kProgram = "qfpsum";
+
+// qfpsum's message of the name `name` that failed for `reason`:
+// "qfpsum: NAME: REASON" and a newline, the name quoted as qfpsum quotes it.
+py::bytes NameMessage(const py::bytes& name, const std::string& reason) {
+  return py::bytes(NameMessageLine(kProgram, std::string(name), reason));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_quickfp, module) {
@@ -265,6 +275,13 @@ PYBIND11_MODULE(_quickfp, module) {
       py::arg("root"), py::arg("folders"), py::arg("files"), py::arg("jobs"));
   module.def("_sum_line", &SumLine, py::arg("fingerprint"), py::arg("size"),
              py::arg("name"));
+  module.def("_name_message", &NameMessage, py::arg("name"), py::arg("reason"));
+  module.def(
+      "_shown_name",
+      [](const py::bytes& name) {
+        return py::bytes(ShownNameOf(std::string(name)));
+      },
+      py::arg("name"));
   module.def(
       "_is_directory",
       [](const py::bytes& path) {

@@ -140,31 +140,6 @@ def test_an_unreadable_folder(qfpsum_tool):
     assert b"Permission denied" in run.stdout
 
 
-def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(tmp_path):
-    # A task lists the root and leaves "sub" to another; "sub" is then a
-    # link to a folder outside the tree. The later task must not list it.
-    from quickfp import dask as walk
-    root = os.fsencode(tmp_path / "tree")
-    os.makedirs(os.path.join(root, b"sub"))
-    with open(os.path.join(root, b"a"), "wb") as f:
-        f.write(b"taken by the first task, alone")
-    with open(os.path.join(root, b"sub", b"inside"), "wb") as f:
-        f.write(b"in the tree")
-    outside = os.fsencode(tmp_path / "outside")
-    os.makedirs(outside)
-    with open(os.path.join(outside, b"secret"), "wb") as f:
-        f.write(b"not in the tree")
-    parts = walk._walk_part(root, [("dir", (), 0)], 1, 1)
-    rest = [item for kind, *run in parts[1:] for item in run[0]]
-    assert [item[:2] for item in rest] == [("dir", (b"sub",))]
-    os.rename(os.path.join(root, b"sub"), os.fsencode(tmp_path / "old-sub"))
-    os.symlink(outside, os.path.join(root, b"sub"))
-    later = walk._walk_part(root, rest, 100, 1)
-    assert b"secret" not in later[0][1]
-    assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
-    assert later[0][3]
-
-
 def _swap_folder(tmp_path, root, swap):
     """Moves root/sub away and puts a link to "outside" (or "outside"
     itself) in its place."""
@@ -191,6 +166,23 @@ def swappable(tmp_path):
     with open(os.path.join(outside, b"inside"), "wb") as f:
         f.write(b"not in the tree, and longer")
     return root, quickfp.fingerprint(os.path.join(outside, b"inside"))
+
+
+def test_a_folder_swapped_for_a_link_between_tasks_is_not_entered(
+        tmp_path, swappable):
+    # A task lists the root and leaves "sub" to another; "sub" is then a
+    # link to a folder outside the tree. The later task must not list it.
+    from quickfp import dask as walk
+    root, secret = swappable
+    parts = walk._walk_part(root, [("dir", (), 0)], 1, 1)
+    rest = [item for kind, *run in parts[1:] for item in run[0]]
+    assert [item[:2] for item in rest] == [("dir", (b"sub",))]
+    _swap_folder(tmp_path, root, "link")
+    later = walk._walk_part(root, rest, 100, 1)
+    assert b"inside" not in later[0][1]
+    assert b"%s %d  " % (secret[0].encode(), secret[1]) not in later[0][1]
+    assert later[0][2].startswith(b"qfpsum: " + root + b"/sub: ")
+    assert later[0][3]
 
 
 def assert_not_read_from_outside(text, root, secret):
@@ -263,6 +255,22 @@ def test_a_failure_early_in_walk_order_fails_the_run(client, tmp_path):
     assert got.errors.startswith(b"qfpsum: ") and b"0-broken" in got.errors
     assert got.lines.count(b"\n") == 60
     assert got.failed
+
+
+def test_a_failed_odd_name_is_reported_in_qfpsums_bytes(client, qfpsum_tool,
+                                                        tmp_path):
+    # Names that fail whoever reads them (links to nothing), quoted as
+    # qfpsum and md5sum quote them: a newline, a space and a quote.
+    root = tmp_path / "odd"
+    root.mkdir()
+    for name in ("new\nline", "a space", "it's"):
+        os.symlink("nowhere", root / name)
+    (root / "fine").write_bytes(b"x")
+    got = fingerprint_tree(root, client, task_files=2)
+    expected = qfpsum(qfpsum_tool, os.fsencode(root))
+    assert b"'$'\\n''" in expected.stderr
+    assert (got.lines, got.errors, got.failed) == (
+        expected.stdout, expected.stderr, expected.returncode == 1)
 
 
 def test_the_current_client_and_a_future(client, qfpsum_tool, tree):

@@ -2,12 +2,11 @@
 #include "audit.h"
 
 #include <gtest/gtest.h>
+#include <quickfp/record_reader.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "record_reader.h"
 
 namespace quickfp {
 namespace {

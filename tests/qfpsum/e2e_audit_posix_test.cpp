@@ -22,6 +22,8 @@ using testing_support::RunOptions;
 using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
+constexpr testing_support::ShellTools kWrapped =
+    testing_support::ShellTools::kWrapped;
 
 class AuditE2eTest : public testing_support::ToolTest {
  protected:
@@ -35,29 +37,6 @@ class AuditE2eTest : public testing_support::ToolTest {
     const RunResult saved = Qfpsum({"-r", "d"});
     ASSERT_EQ(saved.status, 0) << saved.err;
     File("list", saved.out);
-  }
-
-  // Runs qfpsum in the test's folder, so that names are short.
-  RunResult Qfpsum(const std::vector<std::string>& args,
-                   RunOptions options = {}) const {
-    if (options.program.empty()) options.program = QFPSUM_TOOL;
-    options.working_directory = dir_;
-    return RunQuickfp(args, options);
-  }
-
-  // Runs the shell `command` in the test's folder, with $QFPSUM the tool
-  // (through its wrapper, when one is set).
-  RunResult Shell(const std::string& command) const {
-    RunOptions shell;
-    shell.program = "/bin/sh";
-    shell.wrapped = false;
-    shell.working_directory = dir_;
-    std::string tool;
-    for (const std::string& part : testing_support::ToolWrapper()) {
-      tool += part + " ";
-    }
-    shell.env = {"QFPSUM=" + tool + QFPSUM_TOOL};
-    return RunQuickfp({"-c", command}, shell);
   }
 };
 
@@ -94,16 +73,11 @@ TEST_F(AuditE2eTest, AThreadRefusedEndsAnAuditWithStatusTwo) {
     GTEST_SKIP() << "needs strace, and the tool without a wrapper";
   }
   SavedTree();
-  RunOptions traced;
-  traced.program = "strace";
-  traced.wrapped = false;
-  traced.env = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under ptrace
   for (const char* jobs : {"-j1", "-j4"}) {
     const RunResult result =
-        Qfpsum({"-f", "-qq", "-o", "/dev/null", "-e",
-                "inject=clone3:error=EAGAIN", "-e", "inject=clone:error=EAGAIN",
-                QFPSUM_TOOL, jobs, "--audit=list", "-r", "d"},
-               traced);
+        Traced({"-f", "-o", "/dev/null", "-e", "inject=clone3:error=EAGAIN",
+                "-e", "inject=clone:error=EAGAIN"},
+               {jobs, "--audit=list", "-r", "d"});
     EXPECT_EQ(result.out, "") << jobs;
     EXPECT_EQ(result.err,
               "qfpsum: cannot create thread: Resource temporarily "
@@ -117,7 +91,7 @@ TEST_F(AuditE2eTest, ASavedListThatCannotBeReadToItsEndIsTrouble) {
   SavedTree();
   fs::remove(dir_ / "d/a");
   File("d/new", "a difference that a list taken as whole would show");
-  const RunResult folder = Shell("$QFPSUM -r --audit=- d < d");
+  const RunResult folder = Shell("$QFPSUM -r --audit=- d < d", kWrapped);
   EXPECT_EQ(folder.out, "");
   EXPECT_EQ(folder.err, "qfpsum: -: Is a directory\n");
   EXPECT_EQ(folder.status, 2);
@@ -259,13 +233,14 @@ TEST_F(AuditE2eTest, AnotherNameOfStandardInputIsRefusedWhenItIsReadToo) {
            "cat list | $QFPSUM --audit=/dev/fd/0 --files-from=-",
            "echo d/a | $QFPSUM --audit=- --files-from=/dev/stdin",
        }) {
-    const RunResult result = Shell(command);
+    const RunResult result = Shell(command, kWrapped);
     EXPECT_EQ(result.out, "") << command;
     EXPECT_EQ(result.err, refused) << command;
     EXPECT_EQ(result.status, 2) << command;
   }
   // Read once, it is a list as any other.
-  const RunResult once = Shell("cat list | $QFPSUM -r --audit=/dev/stdin d");
+  const RunResult once =
+      Shell("cat list | $QFPSUM -r --audit=/dev/stdin d", kWrapped);
   EXPECT_EQ(once.out, "");
   EXPECT_EQ(once.status, 0) << once.err;
 }

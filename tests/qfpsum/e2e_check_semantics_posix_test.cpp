@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::RunOptions;
-using testing_support::RunQuickfp;
 using testing_support::RunResult;
 
 constexpr uid_t kNobody = 65534;
@@ -55,12 +54,10 @@ class CheckSemanticsTest : public testing_support::ToolTest {
     fs::create_directory(where);
     fs::permissions(where, fs::perms::all);
     RunOptions options;
-    options.program = "/bin/sh";
-    options.wrapped = false;
     options.working_directory = where.string();
     options.env = {"T=" + tool, "LC_ALL=C"};
     if (::geteuid() == 0) options.uid = kNobody;
-    return RunQuickfp({"-c", script}, options);
+    return ToolTest::Shell(script, testing_support::ShellTools::kBare, options);
   }
 
   // Runs `script` with md5sum and with qfpsum, each in a folder of its own,

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "folder_test.h"
 #include "spawn_posix.h"
 #include "sum_lines.h"
+#include "tool_test_posix.h"
 
 namespace quickfp {
 namespace {
@@ -28,7 +28,7 @@ using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
 
-class FeaturesTest : public testing_support::FolderTest {
+class FeaturesTest : public testing_support::ToolRunTest {
  public:
   // Writes a file below the test's folder, from a case's lambda too; the
   // sizes of the files of a case differ, so that no two look alike.
@@ -41,18 +41,6 @@ class FeaturesTest : public testing_support::FolderTest {
     File("d/b", std::string(2200, 'b'));
     File("d/c", std::string(3300, 'c'));
     File("d/sub/e", std::string(4400, 'e'));
-  }
-
- protected:
-  // Runs qfpsum in the test's folder, so that names are short.
-  RunResult Qfpsum(const std::vector<std::string>& args,
-                   RunOptions options = {}) {
-    options.program = QFPSUM_TOOL;
-    options.working_directory = dir_;
-    if (options.stdout_to == StdoutTo::kFile) {
-      options.stdout_file = dir_ / options.stdout_file;
-    }
-    return RunQuickfp(args, options);
   }
 };
 
@@ -178,13 +166,7 @@ TEST_F(FeaturesTest, AuditSummarizesOnStandardError) {
             "1 missing\n");
   EXPECT_EQ(audit.status, 1);
   // The list from standard input.
-  RunOptions shell;
-  shell.program = "/bin/sh";
-  shell.wrapped = false;
-  shell.working_directory = dir_;
-  shell.env = {std::string("QFPSUM=") + QFPSUM_TOOL};
-  const RunResult piped =
-      RunQuickfp({"-c", "\"$QFPSUM\" -r --audit=- d < list"}, shell);
+  const RunResult piped = Shell("\"$QFPSUM\" -r --audit=- d < list");
   EXPECT_EQ(piped.out, audit.out);
   EXPECT_EQ(piped.err,
             "qfpsum: 'standard input': 4 files, 1 unchanged, 1 changed, 1 "

@@ -8,15 +8,14 @@
 #include <system_error>
 #include <vector>
 
-#include "folder_test_windows.h"
 #include "spawn_windows.h"
 #include "sum_lines.h"
+#include "tool_test_windows.h"
 
 namespace quickfp {
 namespace {
 
 using testing_support::Names;
-using testing_support::RunCommandLine;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
@@ -27,7 +26,7 @@ std::string SystemText(DWORD code) {
       .message();
 }
 
-class FeaturesWindowsTest : public testing_support::WindowsFolderTest {
+class FeaturesWindowsTest : public testing_support::WindowsToolTest {
  protected:
   // A tree d of files whose sizes all differ.
   void Tree() {
@@ -38,13 +37,6 @@ class FeaturesWindowsTest : public testing_support::WindowsFolderTest {
     File(L"d\\c.log", std::string(33, 'c'));
     File(L"d\\caf\u00E9.txt", std::string(44, 'e'));
     File(L"d\\sub\\x.txt", std::string(55, 'x'));
-  }
-
-  // Runs qfpsum.exe in the test's folder with the raw arguments `args`.
-  RunResult Qfpsum(const std::wstring& args, RunOptions options = {}) {
-    options.program = L"qfpsum.exe";
-    options.working_directory = dir_;
-    return RunCommandLine(L"qfpsum " + args, options);
   }
 };
 

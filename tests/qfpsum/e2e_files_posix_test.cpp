@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "folder_test.h"
 #include "kernel_files_posix.h"
 #include "spawn_posix.h"
 #include "sum_lines.h"
+#include "tool_test_posix.h"
 
 namespace quickfp {
 namespace {
@@ -42,14 +42,8 @@ std::string QuickfpFigures(const fs::path& path) {
   return result.status == 0 ? testing_support::FiguresOfReport(result.out) : "";
 }
 
-class QfpsumFilesTest : public testing_support::FolderTest {
+class QfpsumFilesTest : public testing_support::ToolRunTest {
  protected:
-  RunResult Qfpsum(const std::vector<std::string>& args,
-                   RunOptions options = {}) {
-    if (options.program.empty()) options.program = QFPSUM_TOOL;
-    return RunQuickfp(args, options);
-  }
-
   // A list of `names`, one a line.
   std::string List(const std::vector<std::string>& names) {
     std::string text;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "spawn_posix.h"
+#include "tool_test_posix.h"
 
 namespace quickfp {
 namespace {
@@ -30,47 +31,8 @@ std::string WithNul(const std::string& before, const std::string& after) {
   return before + '\0' + after;
 }
 
-class QfpsumListsTest : public testing::Test {
+class QfpsumListsTest : public testing_support::ToolRunTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qfpsum-lists-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  RunResult Qfpsum(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.program = QFPSUM_TOOL;
-    options.working_directory = dir_;
-    return RunQuickfp(args, options);
-  }
-
-  // Runs `command` with sh in the test's directory, $QFPSUM naming the tool
-  // (without its wrapper).
-  RunResult Shell(const std::string& command) {
-    RunOptions options;
-    options.program = "/bin/sh";
-    options.wrapped = false;
-    options.working_directory = dir_;
-    options.env = {std::string("QFPSUM=") + QFPSUM_TOOL};
-    return RunQuickfp({"-c", command}, options);
-  }
-
-  // Runs the tool under strace with `trace_options`.
-  RunResult Traced(std::vector<std::string> trace_options,
-                   const std::vector<std::string>& args) {
-    RunOptions options;
-    options.program = "strace";
-    options.wrapped = false;
-    options.working_directory = dir_;
-    options.env = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check traced
-    trace_options.insert(trace_options.begin(), "-qq");
-    trace_options.push_back(QFPSUM_TOOL);
-    trace_options.insert(trace_options.end(), args.begin(), args.end());
-    return RunQuickfp(trace_options, options);
-  }
-
   // Runs the tool with the `occurrence`-th read of `list` failing with EIO.
   RunResult WithListReadFailing(const std::string& list, int occurrence,
                                 const std::vector<std::string>& args) {
@@ -80,14 +42,13 @@ class QfpsumListsTest : public testing::Test {
         args);
   }
 
+  // Writes `bytes` to the file `name` in the test's folder; returns `name`.
   std::string File(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return name;
   }
 
   std::string Path(const std::string& name) { return dir_ / name; }
-
-  fs::path dir_;
 };
 
 TEST_F(QfpsumListsTest, RoundTripsEveryNameThroughACheck) {

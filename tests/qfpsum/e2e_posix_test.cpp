@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "e2e_cases.h"
-#include "folder_test.h"
 #include "spawn_posix.h"
 #include "sum_lines.h"
+#include "tool_test_posix.h"
 
 namespace quickfp {
 namespace {
@@ -26,32 +26,17 @@ using testing_support::StdoutTo;
 
 constexpr uid_t kNobody = 65534;
 
-RunResult Qfpsum(const std::vector<std::string>& args,
-                 RunOptions options = {}) {
-  if (options.program.empty()) options.program = QFPSUM_TOOL;
-  return RunQuickfp(args, options);
-}
-
-// Runs `command` with sh, $QFPSUM naming the tool, for standard input.
-RunResult Shell(const std::string& command) {
-  RunOptions options;
-  options.program = "/bin/sh";
-  options.wrapped = false;
-  options.env = {std::string("QFPSUM=") + QFPSUM_TOOL};
-  return RunQuickfp({"-c", command}, options);
-}
-
 // What qfpsum prints before the name: quickfp's two lines on one.
 std::string QuickfpStart(const fs::path& path) {
   return testing_support::FiguresOfReport(RunQuickfp({"-md5", path}).out);
 }
 
-class QfpsumTest : public testing_support::FolderTest {
+class QfpsumTest : public testing_support::ToolRunTest {
  protected:
   void TearDown() override {
     std::error_code ignored;
     fs::permissions(dir_ / "tree/locked", fs::perms::owner_all, ignored);
-    FolderTest::TearDown();
+    ToolRunTest::TearDown();
   }
 
   std::string Path(const std::string& name) { return (dir_ / name).string(); }

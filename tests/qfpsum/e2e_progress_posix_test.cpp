@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "folder_test.h"
 #include "spawn_posix.h"
 #include "sum_lines.h"
+#include "tool_test_posix.h"
 
 namespace quickfp {
 namespace {
 
 using testing_support::RunOptions;
-using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using testing_support::ToolWrapper;
 
@@ -54,27 +53,21 @@ std::vector<std::string> ProgressRows(const std::vector<std::string>& screen) {
   return rows;
 }
 
-class ProgressTest : public testing_support::FolderTest {
+class ProgressTest : public testing_support::ToolRunTest {
  protected:
-  // The command that runs qfpsum in a shell: through the tool's wrapper.
-  static std::string Tool() {
-    std::string command;
-    for (const std::string& word : ToolWrapper()) command += word + " ";
-    return command + QFPSUM_TOOL;
-  }
-
-  // Runs `script` in bash in the test's folder, $Q naming qfpsum (under the
-  // suite's wrapper); standard error on a terminal when `terminal`.
-  RunResult Shell(const std::string& script, bool terminal = false) {
+  // Runs `script` in bash in the test's folder, $Q naming qfpsum through the
+  // tool's wrapper and $T naming it unwrapped (for runs a signal ends,
+  // which no leak check can follow); standard error on a terminal when
+  // `terminal`.
+  RunResult Shell(const std::string& script, bool terminal = false) const {
     RunOptions options;
     options.program = "/bin/bash";
-    options.wrapped = false;
-    options.working_directory = dir_;
     options.stderr_terminal = terminal;
-    // $T is qfpsum unwrapped: for runs a signal ends, which no leak check
-    // can follow.
-    options.env = {"Q=" + Tool(), std::string("T=") + QFPSUM_TOOL};
-    return RunQuickfp({"-c", script}, options);
+    options.env = {
+        "Q=" + testing_support::WrappedCommand(testing_support::QfpsumPath()),
+        "T=" + testing_support::QfpsumPath()};
+    return ToolRunTest::Shell(script, testing_support::ShellTools::kWrapped,
+                              options);
   }
 };
 
@@ -83,16 +76,7 @@ TEST_F(ProgressTest, ChangesNothingOnStandardOutputForAnySource) {
   File("b", std::string(40000, 'b'));
   File("d/c", "333");
   File("names", "a\nb\n\nd/c\n");
-  File("list", "# saved\n" +
-                   RunQuickfp({"a", "b", "d/c"},
-                              [&] {
-                                RunOptions o;
-                                o.program = QFPSUM_TOOL;
-                                o.working_directory = dir_;
-                                return o;
-                              }())
-                       .out +
-                   "# end\n");
+  File("list", "# saved\n" + Qfpsum({"a", "b", "d/c"}).out + "# end\n");
   File("saved", "000 1  d/gone\n");
   struct Case {
     const char* name;
@@ -142,14 +126,7 @@ TEST_F(ProgressTest, CountsOnlyTheFilesOfAListAndNeverTakesAPauseForItsEnd) {
   File("a", "1");
   File("c", "333");
   File("e", "55555");
-  const std::string saved = RunQuickfp({"a", "c"},
-                                       [&] {
-                                         RunOptions o;
-                                         o.program = QFPSUM_TOOL;
-                                         o.working_directory = dir_;
-                                         return o;
-                                       }())
-                                .out;
+  const std::string saved = Qfpsum({"a", "c"}).out;
   File("list", "# one\n" + saved + "# two\n\n# three\n");
   // Comments and blank lines are no files left.
   const RunResult check = Shell("$Q --progress -c list", true);

@@ -34,12 +34,6 @@ using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using Clock = std::chrono::steady_clock;
 
-RunResult Qfpsum(const std::vector<std::string>& args,
-                 RunOptions options = {}) {
-  if (options.program.empty()) options.program = QFPSUM_TOOL;
-  return RunQuickfp(args, options);
-}
-
 // A directory of the test's own, with files at any depth in it.
 using WalkTest = testing_support::ToolTest;
 
@@ -383,18 +377,12 @@ TEST_F(WalkTest, WalksATreeDeeperThanAnyPathTheSystemTakes) {
   const DeepTree deep(dir_ / "deep");
   // Named from its parent, so that the limit lies well inside the tree;
   // with few descriptors, far fewer than the tree's depth.
-  RunOptions options;
-  options.working_directory = dir_;
-  options.program = "/bin/sh";
-  options.wrapped = false;
   const std::string expected = DeepTree::Lines("deep");
   ASSERT_GT(expected.size(), std::size_t{PATH_MAX} * 2);
   for (const char* jobs : {"-j1", "-j4", "-j12"}) {
     SCOPED_TRACE(jobs);
-    const RunResult result =
-        RunQuickfp({"-c", "ulimit -n 100 && exec \"$0\" \"$@\"", QFPSUM_TOOL,
-                    jobs, "-r", "deep"},
-                   options);
+    const RunResult result = Shell(
+        std::string("ulimit -n 100 && exec \"$QFPSUM\" ") + jobs + " -r deep");
     EXPECT_TRUE(result.err.empty()) << result.err.substr(0, 300);
     EXPECT_TRUE(result.out == expected) << result.out.substr(0, 300);
     EXPECT_EQ(result.status, 0);
@@ -621,13 +609,10 @@ TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
   const std::string big = (dir_ / "big").string();
   for (const char* jobs : {"-j1", "-j4"}) {
     SCOPED_TRACE(jobs);
-    RunOptions options;
-    options.program = "strace";
-    options.wrapped = false;
-    const RunResult result = RunQuickfp(
-        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=getdents64", "-e",
-         "inject=getdents64:error=EIO:when=2", QFPSUM_TOOL, jobs, "-r", big},
-        options);
+    const RunResult result =
+        Traced({"-f", "-o", "/dev/null", "-e", "trace=getdents64", "-e",
+                "inject=getdents64:error=EIO:when=2"},
+               {jobs, "-r", big});
     const auto lines = std::count(result.out.begin(), result.out.end(), '\n');
     EXPECT_GT(lines, 0);
     EXPECT_LT(lines, kFiles);

@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "e2e_cases.h"
-#include "folder_test_windows.h"
 #include "spawn_windows.h"
 #include "sum_lines.h"
+#include "tool_test_windows.h"
 
 namespace quickfp {
 namespace {
 
 using testing_support::RunCommandLine;
-using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
 
@@ -47,14 +46,6 @@ std::string SystemText(DWORD code) {
   return Utf8(wide);
 }
 
-RunResult Qfpsum(const std::wstring& args,
-                 StdoutTo stdout_to = StdoutTo::kPipe) {
-  RunOptions options;
-  options.stdout_to = stdout_to;
-  options.program = L"qfpsum.exe";
-  return RunCommandLine(L"qfpsum " + args, options);
-}
-
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // What qfpsum prints before the name: quickfp.exe's two lines on one.
@@ -69,11 +60,11 @@ std::string Counting(std::size_t size) {
   return bytes;
 }
 
-class QfpsumWindowsTest : public testing_support::WindowsFolderTest {
+class QfpsumWindowsTest : public testing_support::WindowsToolTest {
  protected:
   void TearDown() override {
     for (HANDLE handle : held_) ::CloseHandle(handle);
-    WindowsFolderTest::TearDown();
+    WindowsToolTest::TearDown();
   }
 
   // Holds `path` open for writing until the test ends, sharing as told.
@@ -305,7 +296,8 @@ TEST_F(QfpsumWindowsTest, AWriteErrorEndsTheRunWithStatusOne) {
   for (const Case& c : {Case{StdoutTo::kClosedPipe, ERROR_NO_DATA},
                         Case{StdoutTo::kFullDisk, ERROR_DISK_FULL}}) {
     SCOPED_TRACE(c.error);
-    const RunResult result = Qfpsum(file + L" " + file, c.stdout_to);
+    const RunResult result =
+        Qfpsum(file + L" " + file, {.stdout_to = c.stdout_to});
     EXPECT_EQ(result.err, "qfpsum: write error: " + SystemText(c.error) + "\n");
     EXPECT_EQ(result.status, 1);
   }
@@ -326,7 +318,7 @@ TEST_F(QfpsumWindowsTest, RefusesACommandLineItDoesNotTake) {
 
 TEST_F(QfpsumWindowsTest, AWriteErrorOfItsTextsIsReported) {
   for (const wchar_t* option : {L"--help", L"--version"}) {
-    const RunResult result = Qfpsum(option, StdoutTo::kFullDisk);
+    const RunResult result = Qfpsum(option, {.stdout_to = StdoutTo::kFullDisk});
     EXPECT_EQ(result.err,
               "qfpsum: write error: " + SystemText(ERROR_DISK_FULL) + "\n");
     EXPECT_EQ(result.status, 1);

@@ -4,20 +4,16 @@
 #include <string>
 
 #include "spawn_windows.h"
+#include "tool_test_windows.h"
 
 namespace quickfp {
 namespace {
 
-using testing_support::RunCommandLine;
-using testing_support::RunOptions;
 using testing_support::RunResult;
 
 TEST(QfpsumWindowsText, TheHelpAndTheVersionEndEachLineInCrLf) {
-  RunOptions options;
-  options.program = L"qfpsum.exe";
   for (const wchar_t* option : {L"--help", L"--version"}) {
-    const RunResult result =
-        RunCommandLine(std::wstring(L"qfpsum ") + option, options);
+    const RunResult result = testing_support::RunQfpsum(option);
     SCOPED_TRACE(std::string(result.out));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");

@@ -61,8 +61,11 @@ class WalkSwapTest(unittest.TestCase):
                 # the lines in the pipe, far from the end of "a".
                 capacity = fcntl.fcntl(run.stdout, F_GETPIPE_SZ)
                 deadline = time.monotonic() + DEADLINE_SECONDS
+                # A write of whole lines into a pipe is at most 4096 bytes
+                # and waits for room for all of it: the pipe holds more than
+                # its capacity less 4096 bytes once the run is held.
                 held = array.array("i", [0])
-                while held[0] < capacity:
+                while held[0] <= capacity - 4096:
                     self.assertIsNone(run.poll(), "the run ended unheld")
                     self.assertLess(time.monotonic(), deadline, "never held")
                     time.sleep(0.01)

@@ -58,6 +58,9 @@ struct RunResult {
 /// The path of the tool under test.
 std::string ToolPath();
 
+/// The path of qfpsum under test.
+std::string QfpsumPath();
+
 /// The command that every run of the tool goes through, from the
 /// environment variable QUICKFP_TOOL_WRAPPER (such as valgrind), split at
 /// spaces; empty when unset.

@@ -2,12 +2,11 @@
 // compactly in memory.
 #include "audit.h"
 
+#include <quickfp/record_reader.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-
-#include "record_reader.h"
-#include "sum_line.h"
 
 namespace quickfp {
 
@@ -262,21 +261,6 @@ void Audit::Finish(const LeftOut& left_out) {
   }
 }
 
-void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
-                     char end) {
-  static constexpr std::string_view kWords[] = {"changed", "new", "moved",
-                                                "missing"};
-  std::size_t start = out.size();
-  out.append(kWords[static_cast<int>(line.change)]).append("  ");
-  AppendName(out, start, line.name, escape);
-  out.push_back(end);
-  if (line.change != AuditChange::kMoved) return;
-  start = out.size();
-  out.append("from  ");
-  AppendName(out, start, line.old_name, escape);
-  out.push_back(end);
-}
-
 std::string AuditSummary(std::string_view list, const AuditCounts& counts) {
   const std::size_t files =
       counts.unchanged + counts.changed + counts.added + counts.moved;
@@ -296,23 +280,21 @@ std::string AuditSummary(std::string_view list, const AuditCounts& counts) {
 
 bool ReadSavedList(RecordReader& lines, bool escape, bool zero, SavedList& list,
                    ListFaults& faults, int& error) {
-  std::string record;
-  while (lines.Next(record, error)) {
+  SavedLines saved(lines, escape, zero);
+  SavedLine line;
+  while (saved.Next(line, error)) {
     // A line too long to hold a name that can be a path, no run meets.
-    if (lines.Cut()) {
+    if (line.cut) {
       ++faults.improper;
       continue;
     }
-    std::string_view text = record;
-    if (!zero && text.ends_with('\r')) text.remove_suffix(1);
-    if (IsSkippedLine(text)) continue;
-    const std::optional<SumLine> line = ParseSumLine(text, escape);
-    if (!line || HoldsOtherLineEnd(*line, text, escape, zero)) {
+    if (!line.parsed ||
+        HoldsOtherLineEnd(*line.parsed, line.text, escape, zero)) {
       ++faults.improper;
-      faults.other_ends += line.has_value();
+      faults.other_ends += line.parsed.has_value();
       continue;
     }
-    list.Add(line->name, line->fingerprint, line->size);
+    list.Add(line.parsed->name, line.parsed->fingerprint, line.parsed->size);
   }
   if (error != 0) return false;
   list.Index();

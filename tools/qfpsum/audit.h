@@ -3,6 +3,8 @@
 #ifndef QUICKFP_AUDIT_H_
 #define QUICKFP_AUDIT_H_
 
+#include <quickfp/list_format.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,22 +92,6 @@ class SavedList {
   std::vector<std::uint64_t> slots_;
 };
 
-/// How a name of the run, or of the list, differs.
-enum class AuditChange {
-  kChanged,  ///< listed, with another fingerprint or size
-  kNew,      ///< not listed
-  kMoved,    ///< not listed, and surely a listed name the run did not meet
-             ///< (see Audit::Finish)
-  kMissing,  ///< listed, and not met by the run
-};
-
-/// One difference; `old_name` is the listed name of a move.
-struct AuditLine {
-  AuditChange change;
-  std::string_view name;
-  std::string_view old_name;
-};
-
 /// What an audit counted.
 struct AuditCounts {
   std::size_t unchanged = 0;
@@ -170,13 +156,6 @@ class Audit {
   std::string held_names_;
   AuditCounts counts_;
 };
-
-/// Appends the line of `line` to `out`: its word (`changed`, `new`,
-/// `moved`, `missing`), two spaces, the name as AppendName writes it with
-/// `escape`, and `end`; a move is followed by a second line, `from`, two
-/// spaces and the listed name.
-void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
-                     char end = '\n');
 
 /// The summary of an audit of `files` against `list` (its name as shown):
 /// "LIST: N files, N unchanged, N changed, N new, N moved, N missing".

@@ -2,7 +2,7 @@
 // first files are fingerprinted.
 #include "audit_run.h"
 
-#include "record_reader.h"
+#include <quickfp/record_reader.h>
 
 namespace quickfp {
 

@@ -3,6 +3,9 @@
 
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
+#include <quickfp/list_format.h>
+#include <quickfp/name_messages.h>
+#include <quickfp/record_reader.h>
 #include <quickfp/walk.h>
 
 #include <algorithm>
@@ -27,12 +30,9 @@
 #include "operand_wildcards.h"
 #include "path_rules.h"
 #include "progress_meter.h"
-#include "quoted_name.h"
-#include "record_reader.h"
 #include "standard_input.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
-#include "sum_line.h"
 #include "sum_options.h"
 #include "system_info.h"
 
@@ -199,19 +199,13 @@ SumOutput* output_shown = nullptr;
 void Warn(std::string_view text) {
   if (progress_shown != nullptr) progress_shown->Erase();
   if (output_shown != nullptr) output_shown->Flush();
-  std::string line = "qfpsum: ";
-  line.append(text);
-  line.push_back('\n');
-  WriteLines(StandardStream::kError, line);
+  WriteLines(StandardStream::kError, MessageLine("qfpsum", text));
 }
 
 // The bytes of a name as messages show them: quoted where a shell would
 // need it on POSIX; on Windows, whose names hold no control bytes but have
 // '\' and ':' for separators, only where a byte cannot be shown.
-std::string ShownName(std::string_view bytes) {
-  return QuotedName(bytes, NamesNeedEscapes() ? QuoteWhen::kShellSpecial
-                                              : QuoteWhen::kUnshowable);
-}
+std::string ShownName(std::string_view bytes) { return ShownNameOf(bytes); }
 
 void WarnName(NativeStringView name, std::string_view reason) {
   std::string text = ShownName(OutputBytes(name));
@@ -223,11 +217,7 @@ void WarnName(NativeStringView name, std::string_view reason) {
 // A warning of md5sum's form: "WARNING: 1 line is ..." or "2 lines are ...".
 void WarnCount(std::size_t count, std::string_view one, std::string_view many,
                std::string_view rest_one, std::string_view rest_many) {
-  if (count == 0) return;
-  std::string text = "WARNING: " + std::to_string(count) + " ";
-  text.append(count == 1 ? one : many);
-  text.append(count == 1 ? rest_one : rest_many);
-  Warn(text);
+  if (count != 0) Warn(CountWarning(count, one, many, rest_one, rest_many));
 }
 
 struct Run {
@@ -708,8 +698,9 @@ bool CheckList(Run& run, NativeStringView list) {
   RecordReader reader(ReadsOf(*stream), options.zero ? '\0' : '\n',
                       MaxCheckLine());
   ListPatience patience(*stream);
+  SavedLines lines(reader, run.escape, options.zero,
+                   [&] { return patience.MayRead(reader); });
   std::deque<CheckEntry> expected;  // the lines in flight, oldest first
-  std::size_t line_number = 0;
   CheckCounts counts;
   bool read_failed = false;
   const bool quiet = options.quiet || options.status_only;
@@ -723,17 +714,10 @@ bool CheckList(Run& run, NativeStringView list) {
   // The lines in flight are done and written whenever the list keeps the
   // run waiting.
   const auto next = [&](PathText& path) {
-    std::string record;
+    SavedLine saved;
     int error = 0;
-    while (patience.MayRead(reader) && reader.Next(record, error)) {
-      ++line_number;
-      std::string_view text = record;
-      if (!options.zero && !reader.Cut() && text.ends_with('\r')) {
-        text.remove_suffix(1);
-      }
-      if (IsSkippedLine(text)) continue;
-      std::optional<SumLine> line =
-          ParseSumLine(text, run.escape, reader.Cut());
+    while (lines.Next(saved, error)) {
+      std::optional<SumLine>& line = saved.parsed;
       const bool names_input = line && line->name == "-";
       // Standard input cannot be both the list and a file it names: md5sum
       // takes such a line as improper.
@@ -742,12 +726,12 @@ bool CheckList(Run& run, NativeStringView list) {
       if (line) {
         ++counts.lines;
         AssignTextOfBytes(path, line->name);
-        entry = {std::move(*line), NameFault(path, reader.Cut()), reader.Cut()};
+        entry = {std::move(*line), NameFault(path, saved.cut), saved.cut};
         entry.standard_input = names_input;
       } else {
         ++counts.improper;
         if (!options.warn) continue;
-        entry.improper_line = line_number;
+        entry.improper_line = saved.number;
       }
       // A line with no file to check holds its place in the batch as
       // the empty path, which fails to open at once: its report comes

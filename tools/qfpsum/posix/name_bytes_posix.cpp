@@ -1,19 +1,7 @@
-// The bytes qfpsum reads and writes on POSIX: a name's own bytes.
+// The text qfpsum writes on POSIX: its bytes as they are.
 #include "name_bytes.h"
 
 namespace quickfp {
-
-std::string OutputBytes(NativeStringView text) { return std::string(text); }
-
-void AppendOutputBytes(std::string& out, NativeStringView text) {
-  out.append(text);
-}
-
-void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
-  text.assign(bytes);
-}
-
-bool NamesNeedEscapes() { return true; }
 
 std::string PlatformLines(std::string_view lines) { return std::string(lines); }
 

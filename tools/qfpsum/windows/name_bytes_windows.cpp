@@ -1,4 +1,4 @@
-// The bytes qfpsum reads and writes on Windows: UTF-8.
+// The text qfpsum writes on Windows: UTF-8, or a console's characters.
 #include <windows.h>
 
 #include <algorithm>
@@ -7,18 +7,6 @@
 #include "utf8_windows.h"
 
 namespace quickfp {
-
-std::string OutputBytes(NativeStringView text) { return Utf8Of(text); }
-
-void AppendOutputBytes(std::string& out, NativeStringView text) {
-  out.append(Utf8Of(text));
-}
-
-void AssignTextOfBytes(NativeString& text, std::string_view bytes) {
-  text = Utf16Of(bytes);
-}
-
-bool NamesNeedEscapes() { return false; }
 
 std::string PlatformLines(std::string_view lines) {
   std::string text;

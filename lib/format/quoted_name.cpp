@@ -1,5 +1,5 @@
 // Names quoted for messages: the rules of GNU's shell-escape quoting.
-#include "quoted_name.h"
+#include <quickfp/name_messages.h>
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Faults injected into a tool's system calls with strace.
-#include "fault_injection_posix.h"
-
 #include <fstream>
+
+#include "fault_injection_posix.h"
 
 namespace quickfp::testing_support {
 

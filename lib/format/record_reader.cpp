@@ -1,5 +1,5 @@
-// Records read from a stream one by one, each ended by a separator byte.
-#include "record_reader.h"
+// Records read from a stream one by one, and the lines of saved lists.
+#include <quickfp/record_reader.h>
 
 #include <algorithm>
 
@@ -33,6 +33,22 @@ bool RecordReader::Next(std::string& record, int& error) {
       return any;
     }
   }
+}
+
+bool SavedLines::Next(SavedLine& line, int& error) {
+  while ((!may_read_ || may_read_()) && records_.Next(record_, error)) {
+    ++number_;
+    const bool cut = records_.Cut();
+    std::string_view text = record_;
+    if (!zero_ && !cut && text.ends_with('\r')) text.remove_suffix(1);
+    if (IsSkippedLine(text)) continue;
+    line.number = number_;
+    line.text = text;
+    line.parsed = ParseSumLine(text, escape_, cut);
+    line.cut = cut;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace quickfp

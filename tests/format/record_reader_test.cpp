@@ -1,8 +1,7 @@
 // The records of a list: split as they stream in, whatever the reads give,
 // and never held past their limit.
-#include "record_reader.h"
-
 #include <gtest/gtest.h>
+#include <quickfp/record_reader.h>
 
 #include <algorithm>
 #include <string>

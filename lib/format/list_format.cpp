@@ -1,5 +1,5 @@
-// The lines of qfpsum's lists: "FINGERPRINT SIZE  NAME", written and read.
-#include "sum_line.h"
+// The lines of qfpsum's lists and audits, written and read.
+#include <quickfp/list_format.h>
 
 #include <algorithm>
 #include <charconv>
@@ -128,6 +128,21 @@ std::optional<SumLine> ParseSumLine(std::string_view line, bool escape,
   if (!plain || plain->empty()) return std::nullopt;
   parsed.name = std::move(*plain);
   return parsed;
+}
+
+void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
+                     char end) {
+  static constexpr std::string_view kWords[] = {"changed", "new", "moved",
+                                                "missing"};
+  std::size_t start = out.size();
+  out.append(kWords[static_cast<int>(line.change)]).append("  ");
+  AppendName(out, start, line.name, escape);
+  out.push_back(end);
+  if (line.change != AuditChange::kMoved) return;
+  start = out.size();
+  out.append("from  ");
+  AppendName(out, start, line.old_name, escape);
+  out.push_back(end);
 }
 
 }  // namespace quickfp

@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "folder_test.h"
 #include "spawn_posix.h"
+#include "tool_test_posix.h"
 
 namespace quickfp {
 namespace {
 
-using testing_support::RunOptions;
-using testing_support::RunQuickfp;
 using testing_support::RunResult;
 
-class KernelFeaturesTest : public testing_support::FolderTest {
+class KernelFeaturesTest : public testing_support::ToolRunTest {
  protected:
   void SetUp() override {
     if (!testing_support::ToolWrapper().empty()) {
@@ -28,7 +26,7 @@ class KernelFeaturesTest : public testing_support::FolderTest {
     if (std::system("command -v strace >/dev/null") != 0) {
       GTEST_SKIP() << "no strace";
     }
-    FolderTest::SetUp();
+    ToolRunTest::SetUp();
     for (int i = 0; i < 60; ++i) {
       File("tree/" + std::to_string(i % 4) + "/" + std::to_string(i),
            std::string(static_cast<std::size_t>(i) * 997 % 40000, char(i)));
@@ -39,22 +37,12 @@ class KernelFeaturesTest : public testing_support::FolderTest {
   // with `error` (none for a plain run).
   RunResult Run(const std::string& call, const std::string& error,
                 const std::string& jobs) {
-    std::vector<std::string> args = {QFPSUM_TOOL, "-r",
-                                     (dir_ / "tree").string()};
-    if (!jobs.empty()) args.insert(args.begin() + 1, {"-j", jobs});
-    if (call.empty()) {
-      RunOptions options;
-      options.program = args[0];
-      return RunQuickfp({args.begin() + 1, args.end()}, options);
-    }
-    RunOptions options;
-    options.program = "strace";
-    options.wrapped = false;
-    std::vector<std::string> strace_args = {
-        "-f",        "-qq", "-o",
-        "/dev/null", "-e",  "inject=" + call + ":error=" + error};
-    strace_args.insert(strace_args.end(), args.begin(), args.end());
-    return RunQuickfp(strace_args, options);
+    std::vector<std::string> args = {"-r", (dir_ / "tree").string()};
+    if (!jobs.empty()) args.insert(args.begin(), {"-j", jobs});
+    if (call.empty()) return Qfpsum(args);
+    return Traced(
+        {"-f", "-o", "/dev/null", "-e", "inject=" + call + ":error=" + error},
+        args);
   }
 };
 

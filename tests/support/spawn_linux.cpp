@@ -1,6 +1,4 @@
 // Runs the built tool as a child process and collects what it wrote.
-#include "spawn_posix.h"
-
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -18,6 +16,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+
+#include "spawn_posix.h"
 
 namespace quickfp::testing_support {
 
@@ -159,6 +159,8 @@ std::chrono::milliseconds DefaultDeadline() {
 }
 
 std::string ToolPath() { return QUICKFP_TOOL; }
+
+std::string QfpsumPath() { return QFPSUM_TOOL; }
 
 std::vector<std::string> ToolWrapper() {
   std::vector<std::string> words;

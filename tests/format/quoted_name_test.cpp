@@ -1,8 +1,7 @@
 // Names quoted for messages as GNU's tools quote them (md5sum 9.1's own
 // diagnostics, in a UTF-8 locale, are the reference of each case).
-#include "quoted_name.h"
-
 #include <gtest/gtest.h>
+#include <quickfp/name_messages.h>
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // One character of a name's bytes, read as UTF-8.
-#ifndef QUICKFP_TOOLS_COMMON_UTF8_CHAR_H_
-#define QUICKFP_TOOLS_COMMON_UTF8_CHAR_H_
+#ifndef QUICKFP_UTF8_CHAR_H_
+#define QUICKFP_UTF8_CHAR_H_
 
 #include <cstddef>
 #include <string_view>
@@ -51,4 +51,4 @@ inline Utf8Char Utf8CharAt(std::string_view text, std::size_t at) {
 
 }  // namespace quickfp
 
-#endif  // QUICKFP_TOOLS_COMMON_UTF8_CHAR_H_
+#endif  // QUICKFP_UTF8_CHAR_H_

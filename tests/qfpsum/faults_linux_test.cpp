@@ -48,12 +48,6 @@ constexpr char kMemoryExhausted[] = "qfpsum: memory exhausted\n";
 // The allocations that fail in turn: well past those of the runs below.
 constexpr int kAllocationBound = 400;
 
-RunResult Qfpsum(const std::vector<std::string>& args,
-                 RunOptions options = {}) {
-  if (options.program.empty()) options.program = QFPSUM_TOOL;
-  return RunQuickfp(args, options);
-}
-
 // The lines of `text`, each with its newline; a cut last line without.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -408,14 +402,11 @@ TEST_F(QfpsumInjectedTest, EachFaultIsNamedAndSetsTheStatus) {
 
 TEST_F(QfpsumInjectedTest, OnATerminalEachLineIsWrittenWhenDone) {
   RunOptions options;
-  options.program = "strace";
-  options.wrapped = false;
   options.stdout_to = StdoutTo::kTerminal;
   const std::string trace = Path("calls");
   const RunResult result =
-      RunQuickfp({"-qq", "-o", trace, "-e", "trace=write", QFPSUM_TOOL, "-j",
-                  "1", "--files-from=" + list_},
-                 options);
+      Traced({"-o", trace, "-e", "trace=write"},
+             {"-j", "1", "--files-from=" + list_}, options);
   EXPECT_EQ(result.out, lines_);
   EXPECT_EQ(result.status, 0);
   std::ifstream calls(trace);
@@ -434,18 +425,14 @@ TEST_F(QfpsumInjectedTest, AFileThatShrinksUnderTheRunIsReported) {
   const std::string file = File("shrinks", std::string(40000, 'x'));
   const std::string trace = Path("live-calls");
   std::ofstream(trace).close();
-  RunOptions options;
-  options.program = "strace";
-  options.wrapped = false;
   RunResult result;
   std::thread run([&] {
-    result = RunQuickfp(
+    result = Traced(
         // Only the calls on the file: the run sizes its standard output
         // too.
-        {"-qq", "-o", trace, "-P", file, "-e", "trace=newfstatat", "-e",
-         "inject=newfstatat:delay_exit=3000000:when=1", QFPSUM_TOOL, "-j", "1",
-         file},
-        options);
+        {"-o", trace, "-P", file, "-e", "trace=newfstatat", "-e",
+         "inject=newfstatat:delay_exit=3000000:when=1"},
+        {"-j", "1", file});
   });
   bool cut = false;
   for (int i = 0; i < 2000 && !cut; ++i) {

@@ -1,7 +1,6 @@
 // qfpsum's list lines: written as md5sum writes its own, and read back.
-#include "sum_line.h"
-
 #include <gtest/gtest.h>
+#include <quickfp/list_format.h>
 
 #include <string>
 

@@ -1,6 +1,8 @@
-// The lines of qfpsum's lists: "FINGERPRINT SIZE  NAME", written and read.
-#ifndef QUICKFP_SUM_LINE_H_
-#define QUICKFP_SUM_LINE_H_
+// The lines of qfpsum's lists, "FINGERPRINT SIZE  NAME", written and read,
+// and the lines of its audits, "WORD  NAME": names escaped as md5sum escapes
+// them, one form for every face of quickfp.
+#ifndef QUICKFP_LIST_FORMAT_H_
+#define QUICKFP_LIST_FORMAT_H_
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +49,28 @@ std::optional<SumLine> ParseSumLine(std::string_view line, bool escape,
 /// spaces.
 inline constexpr std::size_t kMaxLineHead = 1 + 18 + 1 + 19 + 2;
 
+/// How a name of a run, or of its saved list, differs in an audit.
+enum class AuditChange {
+  kChanged,  ///< listed, with another fingerprint or size
+  kNew,      ///< not listed
+  kMoved,    ///< not listed, and surely a listed name the run did not meet
+  kMissing,  ///< listed, and not met by the run
+};
+
+/// One difference of an audit; `old_name` is the listed name of a move.
+struct AuditLine {
+  AuditChange change;
+  std::string_view name;
+  std::string_view old_name;
+};
+
+/// Appends the line of `line` to `out`: its word (`changed`, `new`,
+/// `moved`, `missing`), two spaces, the name as AppendName writes it with
+/// `escape`, and `end`; a move is followed by a second line, `from`, two
+/// spaces and the listed name.
+void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
+                     char end = '\n');
+
 }  // namespace quickfp
 
-#endif  // QUICKFP_SUM_LINE_H_
+#endif  // QUICKFP_LIST_FORMAT_H_
