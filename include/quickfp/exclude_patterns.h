@@ -44,6 +44,11 @@ class ExcludePatterns {
   /// The patterns, as they were added, that have matched nothing so far.
   std::vector<std::string> Unmatched() const;
 
+  /// The note of a pattern of Unmatched() (without the program's name):
+  /// "--exclude=PATTERN matched nothing", the pattern shown as messages
+  /// show names, and in single quotes where it needs none.
+  static std::string UnmatchedNote(std::string_view pattern);
+
  private:
   // How a pattern is matched: most are a plain name, or '*' and a plain
   // ending or a plain start and '*', which need no full match.

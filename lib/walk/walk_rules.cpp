@@ -1,11 +1,10 @@
 // What a walk is asked to leave out or to follow: --exclude, the run's own
 // files, -L and -x.
+#include <quickfp/name_bytes.h>
 #include <quickfp/walk.h>
 
 #include <algorithm>
 #include <type_traits>
-
-#include "name_order.h"
 
 namespace quickfp {
 
@@ -28,7 +27,7 @@ bool ExcludesPath(const ExcludePatterns& patterns, View relative,
     return patterns.Excludes(relative, is_directory);
   } else {
     scratch.clear();
-    AppendNameBytes(scratch, relative);
+    AppendOutputBytes(scratch, relative);
     std::replace(scratch.begin(), scratch.end(), '\\', '/');
     return patterns.Excludes(scratch, is_directory);
   }

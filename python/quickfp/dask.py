@@ -222,11 +222,6 @@ def _own_file(out) -> _typing.Optional[tuple[int, int]]:
     return (st.st_dev, st.st_ino) if stat.S_ISREG(st.st_mode) else None
 
 
-def _unmatched_note(pattern: bytes) -> bytes:
-    """qfpsum's note of an --exclude pattern that left nothing out."""
-    return b"qfpsum: --exclude='" + pattern + b"' matched nothing\n"
-
-
 def _run(root: bytes, client, write, task_files: int, jobs: int,
          own: _typing.Optional[tuple[int, int]], options: tuple) -> bool:
     """Walks `root` in tasks of `client` with the walk's `options`, handing
@@ -240,7 +235,7 @@ def _run(root: bytes, client, write, task_files: int, jobs: int,
                            options)
         write(parts[0][1], parts[0][2])
         # qfpsum's patterns leave out only what a walk lists.
-        write(b"", b"".join(_unmatched_note(p) for p in options[0]))
+        write(b"", b"".join(_quickfp._unmatched_note(p) for p in options[0]))
         return parts[0][3]
 
     def submit(items: list[_Item], budget: int = task_files):
@@ -279,7 +274,7 @@ def _run(root: bytes, client, write, task_files: int, jobs: int,
                 continue
             write(head[1], head[2])
             failed = failed or head[3]
-    write(b"", b"".join(_unmatched_note(p) for p in unmatched))
+    write(b"", b"".join(_quickfp._unmatched_note(p) for p in unmatched))
     return failed
 
 

@@ -277,6 +277,13 @@ PYBIND11_MODULE(_quickfp, module) {
              py::arg("name"));
   module.def("_name_message", &NameMessage, py::arg("name"), py::arg("reason"));
   module.def(
+      "_unmatched_note",
+      [](const py::bytes& pattern) {
+        return py::bytes(MessageLine(
+            kProgram, ExcludePatterns::UnmatchedNote(std::string(pattern))));
+      },
+      py::arg("pattern"));
+  module.def(
       "_shown_name",
       [](const py::bytes& name) {
         return py::bytes(ShownNameOf(std::string(name)));

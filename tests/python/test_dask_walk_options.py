@@ -26,10 +26,11 @@ def client():
 @pytest.fixture
 def tree(tmp_path):
     """The odd tree, with links back into it for -L: one to the root from
-    a folder below it, one to the folder it is in."""
+    a folder below it, one to the folder it is in, named so that a message
+    quotes it."""
     root = make_odd_tree(tmp_path / "tree", bulk=60)
     os.symlink(b"..", os.path.join(root, b"sub", b"up"))
-    os.symlink(b".", os.path.join(root, b"d1", b"here"))
+    os.symlink(b".", os.path.join(root, b"d1", b"it's\nhere"))
     yield root
     unlock(root)
 
@@ -51,9 +52,9 @@ CASES = {
     "exclude folders": (["--exclude=d1/", "--exclude=sub"],
                         dict(exclude=[b"d1/", "sub"])),
     "exclude a path": (["--exclude=d0/d1/*"], dict(exclude=["d0/d1/*"])),
-    "a pattern that matches nothing": (
-        ["--exclude=no-such-*", "--exclude=empty"],
-        dict(exclude=["no-such-*", "empty"])),
+    "patterns that match nothing, one quoted": (
+        ["--exclude=no-such-*", "--exclude=empty", "--exclude=no such\n"],
+        dict(exclude=["no-such-*", "empty", b"no such\n"])),
     "follow links, loops reported": (["-L"], dict(follow_links=True)),
     "follow links, one file system": (
         ["-L", "-x"], dict(follow_links=True, one_file_system=True)),
@@ -73,7 +74,7 @@ def test_the_bytes_of_qfpsum_with_its_options(client, qfpsum_tool, tree,
                            **keywords)
     assert_same_bytes(got, expected)
     if "follow_links" in keywords:
-        assert b"file system loop detected" in got.errors
+        assert b"/d1/it'\\''s'$'\\n''here': file system loop" in got.errors
 
 
 def test_another_file_system_is_left_out_with_x(client, qfpsum_tool, tree):

@@ -1049,9 +1049,7 @@ std::string Conflict(const SumOptions& options) {
 // spelled with the operand's own name; the status stays as it is.
 void NoteUnmatchedPatterns(const ExcludePatterns& excluded) {
   for (const std::string& pattern : excluded.Unmatched()) {
-    std::string shown = ShownName(pattern);
-    if (shown == pattern) shown = "'" + pattern + "'";
-    Warn("--exclude=" + shown + " matched nothing");
+    Warn(ExcludePatterns::UnmatchedNote(pattern));
   }
 }
 
