@@ -30,10 +30,14 @@ class ExcludePatterns {
   void Add(std::string_view pattern, bool escape = true);
 
   /// True when no pattern was added.
+  // Named as the standard containers name theirs.
+  // NOLINTNEXTLINE(readability-identifier-naming)
   bool empty() const { return patterns_.empty(); }
 
   /// True when a pattern matches directories only, so that Excludes must be
   /// told whether an entry is one.
+  // In lower case, as accessors are.
+  // NOLINTNEXTLINE(readability-identifier-naming)
   bool has_directory_patterns() const { return directory_patterns_; }
 
   /// True when the entry at `path` (relative to the walk's root, components

@@ -59,7 +59,7 @@ ListedFolder ListFolder(const FolderOfWalk& folder, const WalkRules* rules) {
   if (!listing.folder) return listed;
   // The way down: the folders above `base`, and those from it to the parent.
   std::vector<FolderId> way_down = folder.way_down;
-  const std::size_t above_base = way_down.size();
+  const auto above_base = static_cast<std::ptrdiff_t>(way_down.size());
   for (FolderRef at = to_list.parent; at; at = at.Parent()) {
     way_down.insert(way_down.begin() + above_base, at.Id());
   }

@@ -84,8 +84,9 @@ py::tuple ListInWalkOrder(const py::bytes& root,
   folder.base = base;
   folder.names.assign(names.begin(), names.end());
   folder.number = number;
-  for (const auto& [device, id] : above)
+  for (const auto& [device, id] : above) {
     folder.way_down.push_back({device, id});
+  }
   folder.root_device = root_device;
   ListedFolder listing;
   {
