@@ -108,9 +108,8 @@ class TreeWalk {
   /// The helpers that started.
   [[nodiscard]] std::size_t Helpers() const;
 
-  class Impl;
-
  private:
+  class Impl;  // lib/walk/tree_walk.h
   std::unique_ptr<Impl> impl_;
 };
 
