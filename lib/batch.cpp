@@ -315,19 +315,17 @@ void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
                       const std::function<void(const PathText& path,
                                                const FileResult& result)>& done,
                       const BatchOptions& options) {
-  FingerprintRequests(
-      [&](FileRequest& request) { return next(request.path); },
-      [&](const FileRequest& request, const FileResult& result) {
-        done(request.path, result);
-      },
-      options);
+  FingerprintBatch([&](FileRequest& request) { return next(request.path); },
+                   [&](const FileRequest& request, const FileResult& result) {
+                     done(request.path, result);
+                   },
+                   options);
 }
 
-void FingerprintRequests(
-    const std::function<bool(FileRequest& next)>& next,
-    const std::function<void(const FileRequest& request,
-                             const FileResult& result)>& done,
-    const BatchOptions& options) {
+void FingerprintBatch(const std::function<bool(FileRequest& next)>& next,
+                      const std::function<void(const FileRequest& request,
+                                               const FileResult& result)>& done,
+                      const BatchOptions& options) {
   // The one place a batch's threads are capped, for every face.
   const unsigned jobs =
       std::min(options.jobs != 0 ? options.jobs : AvailableCpus(), kMostJobs);

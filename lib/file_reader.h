@@ -4,6 +4,7 @@
 #define QUICKFP_FILE_READER_H_
 
 #include <quickfp/fingerprint.h>
+#include <quickfp/native_text.h>
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,6 @@
 
 #include "file_request.h"
 #include "file_window.h"
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -1,5 +1,5 @@
 // A folder a walk listed, shared by the walk and the readers.
-#include "folder.h"
+#include <quickfp/folder.h>
 
 namespace quickfp {
 

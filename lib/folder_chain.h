@@ -3,12 +3,12 @@
 #ifndef QUICKFP_FOLDER_CHAIN_H_
 #define QUICKFP_FOLDER_CHAIN_H_
 
+#include <quickfp/folder.h>
+#include <quickfp/native_text.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-#include "folder.h"
-#include "native_text.h"
 
 namespace quickfp {
 

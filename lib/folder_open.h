@@ -3,11 +3,11 @@
 #ifndef QUICKFP_FOLDER_OPEN_H_
 #define QUICKFP_FOLDER_OPEN_H_
 
+#include <quickfp/folder.h>
+#include <quickfp/native_text.h>
+
 #include <cstdint>
 #include <optional>
-
-#include "folder.h"
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -12,8 +12,10 @@
 #ifndef QUICKFP_BATCH_H_
 #define QUICKFP_BATCH_H_
 
+#include <quickfp/folder.h>
 #include <quickfp/version.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,6 +90,23 @@ struct BatchOptions {
 /// names the process's descriptor.
 void FingerprintBatch(const std::function<bool(PathText& next_path)>& next,
                       const std::function<void(const PathText& path,
+                                               const FileResult& result)>& done,
+                      const BatchOptions& options = {});
+
+/// One file for a batch: opened by `path`, or, with a `folder` (as a walk
+/// of walk.h gives it), by its name in that very folder, which is the rest
+/// of `path` from `name_at`.
+struct FileRequest {
+  PathText path;  ///< the name the caller gives and gets back
+  FolderRef folder;
+  std::size_t name_at = 0;
+};
+
+/// FingerprintBatch for requests: each file opened in the folder its walk
+/// listed it in (reached one checked name at a time, never through a link
+/// swapped in since), or by its path where it has no folder.
+void FingerprintBatch(const std::function<bool(FileRequest& next)>& next,
+                      const std::function<void(const FileRequest& request,
                                                const FileResult& result)>& done,
                       const BatchOptions& options = {});
 

@@ -18,11 +18,13 @@ they come, and written (or gathered) in the order qfpsum writes them.
 
 The listing of a folder (each folder opened from the root one name at a time,
 never through a link, and checked to be the one its parent listed), the order
-of its entries (byte order of names, links to folders not followed, FIFOs,
-sockets and devices passed over), the form of each line and of each report
-of a name that failed (quoted as qfpsum quotes names) are qfpsum's own code,
-in quickfp's extension; the walk that strings the listings together
-depth first is the one below. Each file is opened as qfpsum's walk opens it:
+of its entries (byte order of names, links to folders followed only with
+``follow_links``, FIFOs, sockets and devices passed over) and the walk's
+rules (``exclude``, ``one_file_system``, ``follow_links`` and the run's own
+output) are the library's walk; the form of each line and of each report of
+a name that failed (quoted as qfpsum quotes names) are qfpsum's, in
+quickfp's extension; the walk that strings the listings together depth
+first is the one below. Each file is opened as qfpsum's walk opens it:
 in the folder that listed it, reached from the root one name at a time and
 checked by its device and number to be that very folder, so that a folder
 swapped for a link between its listing and its files' reads leads nowhere
@@ -36,14 +38,18 @@ from . import _quickfp
 
 __all__ = ["TreeSum", "fingerprint_tree", "submit_tree"]
 
-# A piece of work, a tuple: ("dir", NAMES, NUMBER) walks the folder NAMES
-# (its names below the root, one a level; NUMBER the file number its
-# parent's listing gave it, 0 for none); ("files", NAMES, IDS, FILES)
-# fingerprints each of FILES in the folder NAMES, which its listing saw as
-# IDS (the (device, number) of each folder from the root down to it);
+# A piece of work, a tuple: ("dir", NAMES, NUMBER, PLACE) walks the folder
+# NAMES (its names below PLACE's base, one a level; NUMBER the file number
+# its parent's listing gave it, 0 for none); ("files", NAMES, IDS, FILES,
+# PLACE) fingerprints each of FILES in the folder NAMES, which its listing
+# saw as IDS (the (device, number) of each folder from the base down to it);
 # ("path", NAME) fingerprints the file NAME by its name (a root that is no
-# folder).
+# folder). A PLACE is (BASE, ABOVE, ROOT_DEVICE): where the names begin (a
+# link to a folder the walk follows, b"" for the root), the ids of the
+# folders above BASE (for loops), and the root's device (0 before the root
+# is listed; for one_file_system); _ROOT_PLACE where it is left out.
 _Item = tuple
+_ROOT_PLACE = (b"", (), 0)
 
 # How many tasks the rest of a task's walk is split into.
 _FAN_OUT = 8
@@ -67,26 +73,39 @@ def _shown(root: bytes, names: tuple[bytes, ...]) -> bytes:
     return _prefix(root) + b"/".join(names) if names else root
 
 
+def _child(place: tuple, below: tuple, ids: list, prefix: bytes,
+           entry: tuple) -> tuple[tuple, tuple]:
+    """The place and names of the folder `entry` of the folder `below` in
+    `place`, listed as `ids`, its names beginning with `prefix`: a link
+    followed begins a place of its own, opened by its path."""
+    name, _, _, is_link = entry
+    if not is_link:
+        return place, below + (name,)
+    return (prefix + name, place[1] + tuple(ids), place[2]), ()
+
+
 def _remainder(stack: list[list], folders: list[tuple],
                budget: int) -> list[_Item]:
-    """The work left in a walk's stack of [names, prefix, entries, next,
-    folder] levels (`folder` an index in `folders`), deepest first, which is
-    walk order: files in runs of at most `budget`."""
+    """The work left in a walk's stack of [place, names, prefix, entries,
+    next, folder] levels (`folder` an index in `folders`), deepest first,
+    which is walk order: files in runs of at most `budget`."""
     items: list[_Item] = []
-    for below, _, entries, start, folder in reversed(stack):
-        ids = folders[folder][1]
+    for place, below, prefix, entries, start, folder in reversed(stack):
+        ids = folders[folder][2]
         names: list[bytes] = []
-        for name, is_directory, number in entries[start:]:
+        for entry in entries[start:]:
+            name, is_directory, number, _ = entry
             if is_directory or len(names) == budget:
                 if names:
-                    items.append(("files", below, ids, names))
+                    items.append(("files", below, ids, names, place))
                     names = []
             if is_directory:
-                items.append(("dir", below + (name,), number))
+                child, names_below = _child(place, below, ids, prefix, entry)
+                items.append(("dir", names_below, number, child))
             else:
                 names.append(name)
         if names:
-            items.append(("files", below, ids, names))
+            items.append(("files", below, ids, names, place))
     return items
 
 
@@ -102,33 +121,23 @@ def _split(items: list[_Item], parts: int) -> list[list[_Item]]:
     return runs
 
 
-def _is_own(own: _typing.Optional[tuple[int, int]], ids: list, folder: bytes,
-            name: bytes, number: int) -> bool:
-    """True when the file `name` of `folder` (its listing's `ids`, its
-    number `number`, 0 for a link) is `own`, the (device, inode) of the
-    run's output, which qfpsum never lists either."""
-    if own is None:
-        return False
-    if number != 0:
-        return (ids[-1][0], number) == own
-    try:
-        st = _os.stat(_prefix(folder) + name)
-    except OSError:
-        return False
-    return (st.st_dev, st.st_ino) == own
-
-
 def _walk_part(root: bytes, items: list[_Item], task_files: int, jobs: int,
-               own: _typing.Optional[tuple[int, int]] = None) -> list:
+               own: _typing.Optional[tuple[int, int]] = None,
+               options: tuple = ((), False, False)) -> list:
     """A task: walks and fingerprints `items` below `root` in order until
     `task_files` entries are seen, `own` (the output's device and inode)
-    left out. Returns its parts in walk order: ("text", LINES, ERRORS,
-    FAILED) for what it did, then ("more", ITEMS) for each run of the work
-    left."""
+    left out, with the walk's `options` (exclude, follow_links,
+    one_file_system). Returns its parts in walk order: ("text", LINES,
+    ERRORS, FAILED) for what it did, then ("more", ITEMS) for each run of
+    the work left, and last, with patterns, ("unmatched", PATTERNS): those
+    that left nothing out of its listings."""
+    exclude, follow_links, one_file_system = options
+    rules = _quickfp._WalkRules(list(exclude), follow_links, one_file_system,
+                                own)
     # (name, None) for a file, (name, warning) for a folder that failed.
     found: list[tuple[bytes, _typing.Optional[bytes]]] = []
     # The files to fingerprint, (folder, name, where its name in its folder
-    # starts), folder an index in `folders` ((names, ids) each) or -1.
+    # starts), folder an index in `folders` ((base, names, ids) each) or -1.
     files: list[tuple[int, bytes, int]] = []
     folders: list[tuple] = []
 
@@ -142,17 +151,18 @@ def _walk_part(root: bytes, items: list[_Item], task_files: int, jobs: int,
     while (pending or stack) and seen < task_files:
         if stack:
             level = stack[-1]
-            below, prefix, entries, start, folder = level
+            place, below, prefix, entries, start, folder = level
             if start == len(entries):
                 stack.pop()
                 continue
-            level[3] += 1
-            name, is_directory, number = entries[start]
+            level[4] += 1
+            name, is_directory, number, _ = entries[start]
             seen += 1
             if not is_directory:
                 take(folder, prefix, name)
                 continue
-            below = below + (name,)
+            place, below = _child(place, below, folders[folder][2], prefix,
+                                  entries[start])
         else:
             item = pending.popleft()
             if item[0] == "path":
@@ -160,25 +170,27 @@ def _walk_part(root: bytes, items: list[_Item], task_files: int, jobs: int,
                 seen += 1
                 continue
             if item[0] == "files":
-                _, below, ids, names = item
-                folders.append((list(below), ids))
-                prefix = _prefix(_shown(root, below))
+                _, below, ids, names, place = (*item, _ROOT_PLACE)[:5]
+                folders.append((place[0], list(below), ids))
+                prefix = _prefix(_shown(place[0] or root, below))
                 for name in names:
                     take(len(folders) - 1, prefix, name)
                 seen += len(names)
                 continue
-            _, below, number = item
-        shown = _shown(root, below)
+            _, below, number, place = (*item, _ROOT_PLACE)[:4]
+        base, above, root_device = place
+        shown = _shown(base or root, below)
         entries, error, ids = _quickfp._list_in_walk_order(
-            root, list(below), number, shown)
+            root, list(below), number, shown, base, list(above), root_device,
+            rules)
         if error is not None:
             found.append((shown, _quickfp._name_message(shown, error.strerror)))
-        if own is not None:
-            entries = [entry for entry in entries if entry[1] or not _is_own(
-                own, ids, shown, entry[0], entry[2])]
+        if ids and not base and not below:
+            place = (base, above, ids[0][0])  # the root's device, for -x
         if entries:
-            folders.append((list(below), ids))
-            stack.append([below, _prefix(shown), entries, 0, len(folders) - 1])
+            folders.append((base, list(below), ids))
+            stack.append([place, below, _prefix(shown), entries, 0,
+                          len(folders) - 1])
     lines, errors, failed = [], [], False
     results = iter(_quickfp._fingerprint_listed(root, folders, files, jobs))
     for name, warning in found:
@@ -195,6 +207,8 @@ def _walk_part(root: bytes, items: list[_Item], task_files: int, jobs: int,
     parts: list = [("text", b"".join(lines), b"".join(errors), failed)]
     rest = _remainder(stack, folders, task_files) + list(pending)
     parts.extend(("more", run) for run in _split(rest, _FAN_OUT) if run)
+    if exclude:
+        parts.append(("unmatched", tuple(rules.unmatched())))
     return parts
 
 
@@ -209,25 +223,33 @@ def _own_file(out) -> _typing.Optional[tuple[int, int]]:
 
 
 def _run(root: bytes, client, write, task_files: int, jobs: int,
-         own: _typing.Optional[tuple[int, int]]) -> bool:
-    """Walks `root` in tasks of `client`, handing each part's (lines,
-    errors) to `write` in walk order; True when a name failed."""
+         own: _typing.Optional[tuple[int, int]], options: tuple) -> bool:
+    """Walks `root` in tasks of `client` with the walk's `options`, handing
+    each part's (lines, errors) to `write` in walk order, then the notes of
+    the patterns that left nothing out; True when a name failed."""
     from distributed import as_completed
 
     if not _quickfp._is_directory(root):
         # A file is its own line, as qfpsum -r gives it.
-        parts = _walk_part(root, [("path", root)], task_files, jobs)
+        parts = _walk_part(root, [("path", root)], task_files, jobs, None,
+                           options)
         write(parts[0][1], parts[0][2])
+        # qfpsum's patterns leave out only what a walk lists.
+        write(b"", b"".join(_quickfp._unmatched_note(p) for p in options[0]))
         return parts[0][3]
 
     def submit(items: list[_Item], budget: int = task_files):
         return client.submit(_walk_part, root, items, budget, jobs, own,
-                             pure=False)
+                             options, pure=False)
+
+    # The patterns no task's listings matched, in the order given.
+    unmatched = list(options[0])
 
     failed = False
     # The first task alone keeps the cluster waiting: it hands its rest on
     # early, so that the others start soon.
-    first = submit([("dir", (), 0)], max(1, task_files // _FAN_OUT))
+    first = submit([("dir", (), 0, _ROOT_PLACE)],
+                   max(1, task_files // _FAN_OUT))
     done = {}  # a finished task's key -> its parts, continuations as keys
     order = _deque([first.key])  # what is still to write, in walk order
     running = as_completed([first])
@@ -238,6 +260,8 @@ def _run(root: bytes, client, write, task_files: int, jobs: int,
                 child = submit(part[1])
                 running.add(child)
                 parts.append(child.key)
+            elif part[0] == "unmatched":
+                unmatched = [p for p in unmatched if p in part[1]]
             else:
                 parts.append(part)
         done[future.key] = parts
@@ -250,6 +274,7 @@ def _run(root: bytes, client, write, task_files: int, jobs: int,
                 continue
             write(head[1], head[2])
             failed = failed or head[3]
+    write(b"", b"".join(_quickfp._unmatched_note(p) for p in unmatched))
     return failed
 
 
@@ -258,10 +283,22 @@ def _check(task_files: int) -> None:
         raise ValueError("task_files must be at least 1")
 
 
+def _options(exclude, one_file_system: bool, follow_links: bool) -> tuple:
+    """The walk's options as each task takes them: (exclude, follow_links,
+    one_file_system), the patterns as bytes."""
+    if isinstance(exclude, (str, bytes)):
+        raise TypeError("exclude is an iterable of patterns, not one pattern")
+    return (tuple(_os.fsencode(p) for p in exclude), bool(follow_links),
+            bool(one_file_system))
+
+
 def fingerprint_tree(root: _typing.Union[str, bytes, _os.PathLike],
                      client=None, out: _typing.Optional[_typing.BinaryIO] = None,
                      err: _typing.Optional[_typing.BinaryIO] = None, *,
-                     task_files: int = 20000, jobs: int = 0) -> TreeSum:
+                     task_files: int = 20000, jobs: int = 0,
+                     exclude: _typing.Iterable[_typing.Union[str, bytes]] = (),
+                     one_file_system: bool = False,
+                     follow_links: bool = False) -> TreeSum:
     """The lines of ``qfpsum -r root``, byte for byte and in its order, made
     by the workers of the distributed.Client `client` (by default the
     current one, as distributed.get_client() gives it).
@@ -276,8 +313,15 @@ def fingerprint_tree(root: _typing.Union[str, bytes, _os.PathLike],
     one a CPU of its worker's machine). A worker lost mid-run loses only
     its tasks, which Dask runs again elsewhere; their parts are put in
     their place once, whichever run gave them.
+
+    The walk's options are qfpsum's, applied by the same code: `exclude`
+    the patterns of ``--exclude`` (each pattern that leaves nothing out is
+    noted last, as qfpsum notes it), `one_file_system` its ``-x``,
+    `follow_links` its ``-L`` (a link back into a folder the walk is in is
+    reported, not walked).
     """
     _check(task_files)
+    options = _options(exclude, one_file_system, follow_links)
     if client is None:
         from distributed import get_client
         client = get_client()
@@ -291,30 +335,39 @@ def fingerprint_tree(root: _typing.Union[str, bytes, _os.PathLike],
             err.write(warnings) if err is not None else errors.append(warnings)
 
     failed = _run(_os.fsencode(root), client, write, task_files, jobs,
-                  _own_file(out))
+                  _own_file(out), options)
     return TreeSum(b"".join(lines), b"".join(errors), failed)
 
 
-def _tree_task(root: bytes, task_files: int, jobs: int) -> TreeSum:
+def _tree_task(root: bytes, task_files: int, jobs: int,
+               options: tuple) -> TreeSum:
     """submit_tree's task: fingerprint_tree run from a worker, which leaves
     its thread to the tasks it starts while it waits for them."""
     from distributed import worker_client
 
+    exclude, follow_links, one_file_system = options
     with worker_client() as client:
-        return fingerprint_tree(root, client, task_files=task_files, jobs=jobs)
+        return fingerprint_tree(root, client, task_files=task_files, jobs=jobs,
+                                exclude=exclude,
+                                one_file_system=one_file_system,
+                                follow_links=follow_links)
 
 
 def submit_tree(root: _typing.Union[str, bytes, _os.PathLike], client=None, *,
-                task_files: int = 20000, jobs: int = 0):
+                task_files: int = 20000, jobs: int = 0,
+                exclude: _typing.Iterable[_typing.Union[str, bytes]] = (),
+                one_file_system: bool = False, follow_links: bool = False):
     """fingerprint_tree(root) as a distributed.Future of its TreeSum, for
     callers who compose it with other work: pass it to client.submit, wait
     with distributed.wait, watch it with distributed.progress or the
     dashboard (each part of the walk is a task of its own), cancel it with
     its cancel(). The walk is led from a worker, so the caller need not
-    stay; `client` is the current one by default."""
+    stay; `client` is the current one by default. `exclude`,
+    `one_file_system` and `follow_links` are fingerprint_tree's."""
     _check(task_files)
+    options = _options(exclude, one_file_system, follow_links)
     if client is None:
         from distributed import get_client
         client = get_client()
     return client.submit(_tree_task, _os.fsencode(root), task_files, jobs,
-                         pure=False)
+                         options, pure=False)

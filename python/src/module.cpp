@@ -7,22 +7,20 @@
 #include <quickfp/name_bytes.h>
 #include <quickfp/name_messages.h>
 #include <quickfp/version.h>
+#include <quickfp/walk.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "directory_list.h"
 #include "file_iterator.h"
-#include "file_request.h"
 #include "fingerprint_call.h"
-#include "folder.h"
-#include "folder_chain.h"
 #include "python_paths.h"
 
 namespace quickfp::python {
@@ -32,69 +30,93 @@ namespace {
 // A folder's id as Python holds it: (device, number).
 using IdTuple = std::pair<std::uint64_t, std::uint64_t>;
 
-// The ids of `folder` and the folders above it, the root's first.
-py::list IdsOf(FolderRef folder) {
-  std::vector<FolderId> ids;
-  for (; folder; folder = folder.Parent()) ids.push_back(folder.Id());
-  py::list listed;
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
-    listed.append(py::make_tuple(id->device, id->number));
+// A walk's rules as quickfp.dask gives them to each task: its --exclude
+// patterns, -L, -x, and its own output, which it never lists.
+class PythonWalkRules {
+ public:
+  PythonWalkRules(const std::vector<std::string>& exclude, bool follow_links,
+                  bool one_file_system,
+                  const std::optional<IdTuple>& own_output) {
+    // The pattern's escape is the platform's, as qfpsum's is.
+    for (const std::string& pattern : exclude) {
+      excluded_.Add(pattern, NamesNeedEscapes());
+    }
+    if (own_output) own_.AddIdentity(own_output->first, own_output->second);
+    rules_ = {&excluded_, &own_, follow_links, one_file_system};
   }
-  return listed;
-}
+  PythonWalkRules(const PythonWalkRules&) = delete;
+  PythonWalkRules& operator=(const PythonWalkRules&) = delete;
 
-// The entries of the folder `names` below the walk's root `root`, each folder
-// opened in the one before it as qfpsum's walk opens them (never through a
-// link; the last one checked against `number`, the number its parent's
-// listing gave it, where that is not 0), in the order the walk takes them:
-// (name, is_directory, number) each; the OSError that stopped or cut the
-// listing, or None; and the ids of the folders listed and above it, the
-// root's first (empty where it could not be opened).
+  [[nodiscard]] const WalkRules& Rules() const { return rules_; }
+  // The patterns that left nothing out of the folders listed with them.
+  [[nodiscard]] py::list Unmatched() const {
+    py::list unmatched;
+    for (const std::string& pattern : excluded_.Unmatched()) {
+      unmatched.append(py::bytes(pattern));
+    }
+    return unmatched;
+  }
+
+ private:
+  ExcludePatterns excluded_;
+  OwnFiles own_;
+  WalkRules rules_;
+};
+
+// The entries of the folder `names` below `base` (a link the walk followed,
+// or its root `root` where empty), listed by the library as its walk with
+// `rules` lists them (each folder opened in the one before it, never
+// through a link; the last one checked against `number`, the number its
+// parent's listing gave it, where that is not 0; `above` the ids of the
+// folders above `base`, for loops; `root_device` the root's device, for
+// -x), in the walk's order: (name, is_directory, number, is_link) each; the
+// OSError that stopped or cut the listing, or None; and the ids of the
+// folders from `base` down to it (empty where it is not walked).
 py::tuple ListInWalkOrder(const py::bytes& root,
                           const std::vector<std::string>& names,
-                          std::uint64_t number, const py::bytes& shown) {
-  DirectoryEntries entries;
-  std::vector<std::size_t> order;
-  std::error_code error;
-  FolderRef folder;
+                          std::uint64_t number, const py::bytes& shown,
+                          const py::bytes& base,
+                          const std::vector<IdTuple>& above,
+                          std::uint64_t root_device,
+                          const PythonWalkRules* rules) {
+  FolderOfWalk folder;
+  folder.root = root;
+  folder.base = base;
+  folder.names.assign(names.begin(), names.end());
+  folder.number = number;
+  for (const auto& [device, id] : above) {
+    folder.way_down.push_back({device, id});
+  }
+  folder.root_device = root_device;
+  ListedFolder listing;
   {
     const py::gil_scoped_release release;
-    FolderChain folders(names.size() + 1);
-    int code = 0;
-    folder = folders.OpenRoot(std::string(root), code);
-    for (std::size_t i = 0; folder && i < names.size(); ++i) {
-      folder = folders.OpenChild(folder, names[i],
-                                 i + 1 == names.size() ? number : 0, code);
-    }
-    const std::intptr_t handle =
-        folder ? folders.Open(folder, code) : FolderChain::kNoHandle;
-    error = handle == FolderChain::kNoHandle
-                ? std::error_code(code, std::system_category())
-                : ListDirectory(handle, entries);
-    order.resize(entries.Size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return NameBefore(entries.Name(a), entries.Name(b));
-    });
+    listing = ListFolder(folder, rules != nullptr ? &rules->Rules() : nullptr);
   }
-  py::list listed(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::size_t at = order[i];
+  py::list listed(listing.entries.size());
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    const ListedEntry& entry = listing.entries[i];
     listed[i] =
-        py::make_tuple(py::bytes(NativeString(entries.Name(at))),
-                       py::bool_(entries.IsDirectory(at)), entries.Number(at));
+        py::make_tuple(py::bytes(entry.name), py::bool_(entry.is_folder),
+                       entry.number, py::bool_(entry.is_link));
   }
   py::object failure = py::none();
-  if (error) {
+  if (listing.failure) {
     failure = py::reinterpret_borrow<py::object>(PyExc_OSError)(
-        error.value(), error.message(), shown);
+        listing.failure.value(), listing.failure.message(), shown);
   }
-  return py::make_tuple(listed, failure, IdsOf(folder));
+  py::list ids;
+  for (const FolderId& id : listing.ids) {
+    ids.append(py::make_tuple(id.device, id.number));
+  }
+  return py::make_tuple(listed, failure, ids);
 }
 
-// A folder a walk listed, as _fingerprint_listed is given it: its names
-// below the root, and the ids of the folders from the root down to it.
-using ListedFolder = std::pair<std::vector<std::string>, std::vector<IdTuple>>;
+// A folder a walk listed, as _fingerprint_listed is given it: where its
+// names begin (a link followed, or the root where empty), its names below
+// that, and the ids of the folders from there down to it.
+using FolderNames =
+    std::tuple<std::string, std::vector<std::string>, std::vector<IdTuple>>;
 // A file for _fingerprint_listed: the index of its folder (-1: opened by its
 // path), and its whole name, of which the name in the folder is the end
 // from `name_at`.
@@ -104,24 +126,25 @@ struct ListedFile {
   std::size_t name_at;
 };
 
-// The FolderRefs of `folders` below the walk's root `root`, one node for
+// The FolderRefs of `folders` of the walk of `root`, one node for
 // each folder and its ids, so that readers moving between them climb as
 // the walk's own readers do.
 std::vector<FolderRef> FolderRefs(const std::string& root,
-                                  const std::vector<ListedFolder>& folders) {
+                                  const std::vector<FolderNames>& folders) {
   std::map<std::vector<std::pair<std::string, IdTuple>>, FolderRef> made;
   std::vector<FolderRef> refs;
   refs.reserve(folders.size());
-  for (const auto& [names, ids] : folders) {
+  for (const auto& [base, names, ids] : folders) {
     FolderRef ref;
+    const std::string& start = base.empty() ? root : base;
     if (ids.size() == names.size() + 1) {
       std::vector<std::pair<std::string, IdTuple>> key;
       for (std::size_t i = 0; i < ids.size(); ++i) {
-        key.emplace_back(i == 0 ? root : names[i - 1], ids[i]);
+        key.emplace_back(i == 0 ? start : names[i - 1], ids[i]);
         FolderRef& node = made[key];
         if (!node) {
           const FolderId id{ids[i].first, ids[i].second};
-          node = i == 0 ? FolderRef::Root(root, id)
+          node = i == 0 ? FolderRef::Root(start, id)
                         : FolderRef::Child(ref, names[i - 1], id);
         }
         ref = node;
@@ -138,7 +161,7 @@ std::vector<FolderRef> FolderRefs(const std::string& root,
 // by its id), as qfpsum's walk opens them; (fingerprint, size, None) or
 // (None, None, OSError) each.
 py::list FingerprintListed(const py::bytes& root,
-                           const std::vector<ListedFolder>& folders,
+                           const std::vector<FolderNames>& folders,
                            const std::vector<ListedFile>& files,
                            unsigned jobs) {
   std::vector<FileResult> results;
@@ -147,7 +170,7 @@ py::list FingerprintListed(const py::bytes& root,
     const std::vector<FolderRef> refs = FolderRefs(std::string(root), folders);
     results.reserve(files.size());
     std::size_t next = 0;
-    FingerprintRequests(
+    FingerprintBatch(
         [&](FileRequest& request) {
           if (next == files.size()) return false;
           const ListedFile& file = files[next++];
@@ -226,11 +249,20 @@ PYBIND11_MODULE(_quickfp, module) {
       "threads; from another thread while a next() runs, it returns at once "
       "and that next() ends the work. In a child of fork() an iterator made "
       "before it raises RuntimeError.");
+  py::class_<PythonWalkRules>(module, "_WalkRules")
+      .def(py::init<const std::vector<std::string>&, bool, bool,
+                    const std::optional<IdTuple>&>(),
+           py::arg("exclude"), py::arg("follow_links"),
+           py::arg("one_file_system"), py::arg("own_output"))
+      .def("unmatched", &PythonWalkRules::Unmatched);
   module.def("_list_in_walk_order", &ListInWalkOrder, py::arg("root"),
-             py::arg("names"), py::arg("number"), py::arg("shown"));
+             py::arg("names"), py::arg("number"), py::arg("shown"),
+             py::arg("base") = py::bytes(),
+             py::arg("above") = std::vector<IdTuple>(),
+             py::arg("root_device") = 0, py::arg("rules") = nullptr);
   module.def(
       "_fingerprint_listed",
-      [](const py::bytes& root, const std::vector<ListedFolder>& folders,
+      [](const py::bytes& root, const std::vector<FolderNames>& folders,
          const std::vector<std::tuple<std::int64_t, py::bytes, std::size_t>>&
              files,
          unsigned jobs) {
@@ -245,6 +277,13 @@ PYBIND11_MODULE(_quickfp, module) {
   module.def("_sum_line", &SumLine, py::arg("fingerprint"), py::arg("size"),
              py::arg("name"));
   module.def("_name_message", &NameMessage, py::arg("name"), py::arg("reason"));
+  module.def(
+      "_unmatched_note",
+      [](const py::bytes& pattern) {
+        return py::bytes(MessageLine(
+            kProgram, ExcludePatterns::UnmatchedNote(std::string(pattern))));
+      },
+      py::arg("pattern"));
   module.def(
       "_shown_name",
       [](const py::bytes& name) {

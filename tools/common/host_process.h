@@ -2,10 +2,10 @@
 #ifndef QUICKFP_HOST_PROCESS_H_
 #define QUICKFP_HOST_PROCESS_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstdint>
 #include <vector>
-
-#include "native_text.h"
 
 namespace quickfp {
 

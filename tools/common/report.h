@@ -2,12 +2,13 @@
 #ifndef QUICKFP_REPORT_H_
 #define QUICKFP_REPORT_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "fixed_text.h"
-#include "native_text.h"
 
 namespace quickfp {
 

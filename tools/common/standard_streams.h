@@ -2,9 +2,10 @@
 #ifndef QUICKFP_STANDARD_STREAMS_H_
 #define QUICKFP_STANDARD_STREAMS_H_
 
+#include <quickfp/native_text.h>
+
 #include <string_view>
 
-#include "native_text.h"
 #include "output_sink.h"
 
 namespace quickfp {
@@ -23,6 +24,9 @@ OutputSink& StandardOutputSink();
 /// second write; failures are ignored, as nothing is left to report them.
 /// Allocates nothing.
 void WriteStandardError(NativeStringView report) noexcept;
+
+/// True when standard error is a terminal (on Windows, a console).
+bool StandardErrorIsTerminal();
 
 }  // namespace quickfp
 

@@ -1,10 +1,11 @@
 // qfpsum's audit: how the files named differ from a saved list.
 #include "audit_mode.h"
 
+#include <quickfp/walk.h>
+
 #include <string>
 #include <system_error>
 
-#include "directory_list.h"
 #include "fingerprint_names.h"
 #include "path_rules.h"
 #include "sum_messages.h"

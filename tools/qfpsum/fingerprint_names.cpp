@@ -2,10 +2,11 @@
 // under -r and fingerprinted in batches, their results in turn.
 #include "fingerprint_names.h"
 
+#include <quickfp/batch.h>
+
 #include <cstdint>
 #include <optional>
 
-#include "file_request.h"
 #include "name_source.h"
 #include "path_rules.h"
 #include "standard_input.h"
@@ -40,13 +41,13 @@ bool Fingerprint(Run& run, const FileTaker& take, NameSource::Names names,
   NameSource source(std::move(names), run, listed, std::move(all_given));
   bool all_printed = true;
   std::size_t done = 0;
-  FingerprintRequests(
-      [&](FileRequest& file) { return source.Next(file); },
-      [&](const FileRequest& file, const FileResult& result) {
-        source.ReportBefore(done++);
-        all_printed = TakeResult(run, file.path, result, take) && all_printed;
-      },
-      BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
+  FingerprintBatch([&](FileRequest& file) { return source.Next(file); },
+                   [&](const FileRequest& file, const FileResult& result) {
+                     source.ReportBefore(done++);
+                     all_printed = TakeResult(run, file.path, result, take) &&
+                                   all_printed;
+                   },
+                   BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
   source.ReportBefore(SIZE_MAX);
   return all_printed && !source.Failed();
 }

@@ -1,7 +1,8 @@
 // The names a print or an audit fingerprints.
 #include "name_source.h"
 
-#include "directory_list.h"
+#include <quickfp/walk.h>
+
 #include "path_rules.h"
 #include "sum_messages.h"
 #include "system_info.h"

@@ -3,7 +3,9 @@
 #ifndef QUICKFP_NAME_SOURCE_H_
 #define QUICKFP_NAME_SOURCE_H_
 
+#include <quickfp/batch.h>
 #include <quickfp/record_reader.h>
+#include <quickfp/walk.h>
 
 #include <cstddef>
 #include <deque>
@@ -12,13 +14,10 @@
 #include <string>
 #include <system_error>
 
-#include "file_request.h"
 #include "list_input.h"
 #include "list_patience.h"
 #include "path_rules.h"
 #include "run_context.h"
-#include "tree_walk.h"
-#include "walk_ahead.h"
 
 namespace quickfp {
 

@@ -2,11 +2,11 @@
 #ifndef QUICKFP_OPERAND_WILDCARDS_H_
 #define QUICKFP_OPERAND_WILDCARDS_H_
 
+#include <quickfp/native_text.h>
+
 #include <functional>
 #include <system_error>
 #include <vector>
-
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -6,11 +6,12 @@
 #ifndef QUICKFP_OPTION_TABLE_H_
 #define QUICKFP_OPTION_TABLE_H_
 
+#include <quickfp/native_text.h>
+
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "native_text.h"
 #include "sum_options.h"
 
 namespace quickfp {

@@ -3,10 +3,10 @@
 #ifndef QUICKFP_PATH_RULES_H_
 #define QUICKFP_PATH_RULES_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstddef>
 #include <string>
-
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "name_bytes.h"
-#include "own_files.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 #include "terminal_columns.h"
 

@@ -3,13 +3,13 @@
 
 #include <quickfp/fingerprint.h>
 #include <quickfp/list_format.h>
+#include <quickfp/walk.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <span>
 
-#include "directory_list.h"
 #include "file_window.h"
 #include "path_rules.h"
 #include "sum_messages.h"

@@ -4,7 +4,10 @@
 #define QUICKFP_RUN_CONTEXT_H_
 
 #include <quickfp/batch.h>
+#include <quickfp/exclude_patterns.h>
+#include <quickfp/own_files.h>
 #include <quickfp/record_reader.h>
+#include <quickfp/walk.h>
 
 #include <cstdint>
 #include <functional>
@@ -14,15 +17,12 @@
 #include <vector>
 
 #include "audit_run.h"
-#include "exclude_patterns.h"
 #include "list_input.h"
 #include "name_bytes.h"
-#include "own_files.h"
 #include "progress_meter.h"
 #include "record_sink.h"
 #include "sum_options.h"
 #include "sum_output.h"
-#include "walk_rules.h"
 
 namespace quickfp {
 

@@ -2,7 +2,7 @@
 #ifndef QUICKFP_STANDARD_INPUT_H_
 #define QUICKFP_STANDARD_INPUT_H_
 
-#include "native_text.h"
+#include <quickfp/native_text.h>
 
 namespace quickfp {
 

@@ -2,11 +2,11 @@
 #ifndef QUICKFP_SUM_MESSAGES_H_
 #define QUICKFP_SUM_MESSAGES_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -2,11 +2,11 @@
 #ifndef QUICKFP_SUM_OPTIONS_H_
 #define QUICKFP_SUM_OPTIONS_H_
 
+#include <quickfp/native_text.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -54,9 +54,7 @@ bool StartFeatures(Run& run) {
 // spelled with the operand's own name; the status stays as it is.
 void NoteUnmatchedPatterns(const ExcludePatterns& excluded) {
   for (const std::string& pattern : excluded.Unmatched()) {
-    std::string shown = ShownName(pattern);
-    if (shown == pattern) shown = "'" + pattern + "'";
-    Warn("--exclude=" + shown + " matched nothing");
+    Warn(ExcludePatterns::UnmatchedNote(pattern));
   }
 }
 

@@ -2,8 +2,9 @@
 #ifndef QUICKFP_DRIVER_H_
 #define QUICKFP_DRIVER_H_
 
+#include <quickfp/native_text.h>
+
 #include "line_output.h"
-#include "native_text.h"
 
 namespace quickfp {
 

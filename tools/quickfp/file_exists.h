@@ -2,7 +2,7 @@
 #ifndef QUICKFP_FILE_EXISTS_H_
 #define QUICKFP_FILE_EXISTS_H_
 
-#include "native_text.h"
+#include <quickfp/native_text.h>
 
 namespace quickfp {
 

@@ -2,7 +2,7 @@
 #ifndef QUICKFP_TRIM_H_
 #define QUICKFP_TRIM_H_
 
-#include "native_text.h"
+#include <quickfp/native_text.h>
 
 namespace quickfp {
 

@@ -71,4 +71,6 @@ void WriteStandardError(NativeStringView report) noexcept {
   WriteStandard(StandardStream::kError, "\r\n");
 }
 
+bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 }  // namespace quickfp

@@ -72,4 +72,9 @@ void WriteStandardError(NativeStringView report) noexcept {
   WriteStandard(StandardStream::kError, "\r\n");
 }
 
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace quickfp

@@ -1,5 +1,6 @@
 // Operands on Windows: a pattern in the last component is expanded with
 // FindFirstFileExW, as Windows programs expand theirs.
+#include <quickfp/walk.h>
 #include <windows.h>
 
 #include <algorithm>

@@ -1,7 +1,11 @@
-// The files below a directory, in the order qfpsum lists them, the folders
-// listed ahead on threads of their own where asked.
+// The state of a tree walk: its way down, and the folders its helpers list
+// ahead of it.
 #ifndef QUICKFP_TREE_WALK_H_
 #define QUICKFP_TREE_WALK_H_
+
+#include <quickfp/folder.h>
+#include <quickfp/native_text.h>
+#include <quickfp/walk.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,57 +17,21 @@
 #include <thread>
 #include <vector>
 
-#include "file_request.h"
-#include "folder.h"
 #include "folder_chain.h"
 #include "folder_listing.h"
-#include "native_text.h"
-#include "walk_rules.h"
 
 namespace quickfp {
 
-/// Walks a tree depth first, each directory's entries in byte order of their
-/// names; a link is followed to a file but not into a directory, and entries
-/// that are neither files nor directories (FIFOs, sockets, devices) are
-/// passed over. Each directory is opened by its name in the directory it
-/// was listed in, never through a link, and listed through what was opened:
-/// a directory swapped for a link before it is listed is not entered, and
-/// each file comes with the directory that listed it, to be opened there.
-/// The walk holds a bounded number of descriptors, and memory in proportion
-/// to its depth and its directories' entries, however deep the tree; the
-/// folders listed ahead of it are bounded too, however wide.
-class TreeWalk {
+/// The state of a TreeWalk, as walk.h describes it.
+class TreeWalk::Impl {
  public:
-  /// Called with a directory that could not be read and the reason.
-  using FailureHandler = std::function<void(NativeStringView, std::error_code)>;
+  Impl(NativeStringView root, FailureHandler failed, const WalkRules* rules,
+       unsigned helpers);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
-  /// Threads that list folders ahead of a walk that feeds `jobs` workers:
-  /// one for each six (none below six, so that a few jobs need no more
-  /// threads than the walk's own), at most three.
-  static unsigned HelpersFor(unsigned jobs);
-
-  /// A walk of the directory `root`; its files are named `root`, the
-  /// platform's separator unless `root` ends in one, and the names below.
-  /// With `rules`, which must outlive the walk, it leaves out and follows
-  /// what they say: a link to a directory it follows is opened by its path,
-  /// as a root is, and one back into a directory the walk is in is a
-  /// failure of LoopError(). With `helpers`, as many threads list the
-  /// folders the walk comes to next while it hands on the names it has
-  /// (fewer where not so many can start). Throws std::bad_alloc when memory
-  /// runs out.
-  TreeWalk(NativeStringView root, FailureHandler failed,
-           const WalkRules* rules = nullptr, unsigned helpers = 0);
-  /// Stops the helpers, once each has listed what it was listing.
-  ~TreeWalk();
-  TreeWalk(const TreeWalk&) = delete;
-  TreeWalk& operator=(const TreeWalk&) = delete;
-
-  /// Sets `file` to the next file: its name, and the directory it is in;
-  /// false when the walk is done. Rethrows what a helper met in listing the
-  /// folder it reaches (memory running out).
   bool Next(FileRequest& file);
-
-  /// The helpers that started.
   [[nodiscard]] std::size_t Helpers() const { return helpers_.size(); }
 
  private:

@@ -2,10 +2,10 @@
 // file of another file system with the same inode number is listed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <quickfp/own_files.h>
 #include <sys/stat.h>
 
 #include "folder_test.h"
-#include "own_files.h"
 
 namespace quickfp {
 namespace {

@@ -64,6 +64,16 @@ unsigned TreeWalk::HelpersFor(unsigned jobs) {
 
 TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed,
                    const WalkRules* rules, unsigned helpers)
+    : impl_(std::make_unique<Impl>(root, std::move(failed), rules, helpers)) {}
+
+TreeWalk::~TreeWalk() = default;
+
+bool TreeWalk::Next(FileRequest& file) { return impl_->Next(file); }
+
+std::size_t TreeWalk::Helpers() const { return impl_->Helpers(); }
+
+TreeWalk::Impl::Impl(NativeStringView root, FailureHandler failed,
+                     const WalkRules* rules, unsigned helpers)
     : failed_(std::move(failed)), path_(root) {
   // The way down grows by moving, never copying, the Ahead helpers fill.
   static_assert(std::is_nothrow_move_constructible_v<Directory>);
@@ -94,7 +104,7 @@ TreeWalk::TreeWalk(NativeStringView root, FailureHandler failed,
   }
 }
 
-TreeWalk::~TreeWalk() {
+TreeWalk::Impl::~Impl() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -103,7 +113,7 @@ TreeWalk::~TreeWalk() {
   for (std::thread& helper : helpers_) helper.join();
 }
 
-void TreeWalk::Enter(FolderListing& listing) {
+void TreeWalk::Impl::Enter(FolderListing& listing) {
   if (!listing.folder) {
     if (listing.failure) failed_(path_, listing.failure);
     return;
@@ -134,7 +144,7 @@ void TreeWalk::Enter(FolderListing& listing) {
   if (!helpers_.empty()) work_.notify_all();
 }
 
-bool TreeWalk::TakeAhead(std::size_t position, FolderListing& listing) {
+bool TreeWalk::Impl::TakeAhead(std::size_t position, FolderListing& listing) {
   std::unique_lock lock(mutex_);
   Directory& top = stack_.back();
   if (top.ahead.empty() || top.ahead.front().position != position) {
@@ -154,7 +164,7 @@ bool TreeWalk::TakeAhead(std::size_t position, FolderListing& listing) {
   return true;
 }
 
-bool TreeWalk::Next(FileRequest& file) {
+bool TreeWalk::Impl::Next(FileRequest& file) {
   while (!stack_.empty()) {
     Directory& top = stack_.back();
     if (top.next == top.order.size()) {
@@ -191,7 +201,7 @@ bool TreeWalk::Next(FileRequest& file) {
   return false;
 }
 
-bool TreeWalk::TakeWork(FolderToList& folder, Ahead*& ahead) {
+bool TreeWalk::Impl::TakeWork(FolderToList& folder, Ahead*& ahead) {
   if (folders_ahead_ >= kFoldersAhead || names_ahead_ >= kNamesAhead) {
     return false;
   }
@@ -222,7 +232,7 @@ bool TreeWalk::TakeWork(FolderToList& folder, Ahead*& ahead) {
   return false;
 }
 
-void TreeWalk::Help() {
+void TreeWalk::Impl::Help() {
   UseOwnFileTable();
   try {
     FolderChain chain(kHelperHeldFolders);

@@ -1,10 +1,10 @@
 // One folder of a walk listed, on whichever thread lists it.
 #include "folder_listing.h"
 
+#include <quickfp/name_bytes.h>
+
 #include <algorithm>
 #include <filesystem>
-
-#include "name_bytes.h"
 
 namespace quickfp {
 

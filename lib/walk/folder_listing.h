@@ -3,15 +3,16 @@
 #ifndef QUICKFP_FOLDER_LISTING_H_
 #define QUICKFP_FOLDER_LISTING_H_
 
+#include <quickfp/folder.h>
+#include <quickfp/native_text.h>
+#include <quickfp/walk.h>
+
 #include <cstdint>
 #include <system_error>
 #include <vector>
 
 #include "directory_list.h"
-#include "folder.h"
 #include "folder_chain.h"
-#include "native_text.h"
-#include "walk_rules.h"
 
 namespace quickfp {
 

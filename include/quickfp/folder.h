@@ -1,14 +1,14 @@
-// A folder a walk listed: what a reader needs to open the files the walk
-// found in it relative to that very folder, on a thread of its own.
+// A folder a walk listed (walk.h): what a reader needs to open the files the
+// walk found in it relative to that very folder, on a thread of its own.
 #ifndef QUICKFP_FOLDER_H_
 #define QUICKFP_FOLDER_H_
+
+#include <quickfp/native_text.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
-
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -1,16 +1,20 @@
 // The run's own files, and the identity of directories, on Windows: by
 // volume and file index. A walk's names are first compared with the own
 // files' names, so that only a namesake is opened.
+#include <quickfp/own_files.h>
+#include <quickfp/walk.h>
 #include <windows.h>
 
-#include "command_line.h"
 #include "open_windows.h"
-#include "own_files.h"
-#include "walk_rules.h"
 
 namespace quickfp {
 
 namespace {
+
+// The last component of `path`, after its last separator.
+std::wstring_view LastPathComponent(std::wstring_view path) {
+  return path.substr(path.find_last_of(L"\\/") + 1);
+}
 
 struct Identity {
   std::uint64_t volume;
@@ -105,11 +109,6 @@ std::optional<DirectoryIdentity> IdentityOfDirectory(const NativeChar* path) {
   Identity identity;
   if (!IdentityOfPath(path, identity, true)) return std::nullopt;
   return DirectoryIdentity{identity.volume, identity.index};
-}
-
-bool StandardErrorIsTerminal() {
-  DWORD mode = 0;
-  return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 }  // namespace quickfp

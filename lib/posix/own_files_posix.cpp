@@ -1,11 +1,10 @@
 // The run's own files, and the identity of directories, on POSIX: by
 // device and inode.
 #include <fcntl.h>
+#include <quickfp/own_files.h>
+#include <quickfp/walk.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "own_files.h"
-#include "walk_rules.h"
 
 namespace quickfp {
 
@@ -42,8 +41,6 @@ bool OwnFiles::Holds(std::intptr_t folder, const NativeString& path,
   return ::fstatat(at, name, &st, 0) == 0 &&
          HoldsIdentity(st.st_dev, st.st_ino);
 }
-
-bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 std::optional<DirectoryIdentity> IdentityOfDirectory(const NativeChar* path) {
   struct stat st {};

@@ -1,6 +1,6 @@
 // A tree walk on a thread of its own, some way ahead of the one that takes
 // its names.
-#include "walk_ahead.h"
+#include <quickfp/walk.h>
 
 #include "thread_placement.h"
 #include "tree_walk.h"

@@ -3,11 +3,11 @@
 #ifndef QUICKFP_DIRECTORY_LIST_H_
 #define QUICKFP_DIRECTORY_LIST_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstdint>
 #include <system_error>
 #include <vector>
-
-#include "native_text.h"
 
 namespace quickfp {
 

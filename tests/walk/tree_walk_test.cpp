@@ -1,9 +1,9 @@
 // The walk of a tree: its order, and the walk ahead, which gives the names
 // of the walk on the caller's thread however far ahead it gets, and stops
 // wherever the caller leaves it.
-#include "tree_walk.h"
-
 #include <gtest/gtest.h>
+#include <quickfp/exclude_patterns.h>
+#include <quickfp/walk.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,9 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "exclude_patterns.h"
 #include "folder_test.h"
-#include "walk_ahead.h"
+#include "walk/folder_listing.h"
 
 namespace quickfp {
 namespace {

@@ -1,11 +1,10 @@
 // What a walk is asked to leave out or to follow: --exclude, the run's own
 // files, -L and -x.
-#include "walk_rules.h"
+#include <quickfp/name_bytes.h>
+#include <quickfp/walk.h>
 
 #include <algorithm>
 #include <type_traits>
-
-#include "name_bytes.h"
 
 namespace quickfp {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "directory_list.h"
+#include "walk/directory_list.h"
 
 namespace quickfp {
 

@@ -2,13 +2,14 @@
 #ifndef QUICKFP_FILE_STREAM_H_
 #define QUICKFP_FILE_STREAM_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
 #include "file_handle.h"
-#include "native_text.h"
 
 namespace quickfp {
 

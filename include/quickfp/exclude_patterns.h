@@ -30,10 +30,14 @@ class ExcludePatterns {
   void Add(std::string_view pattern, bool escape = true);
 
   /// True when no pattern was added.
+  // Named as the standard containers name theirs.
+  // NOLINTNEXTLINE(readability-identifier-naming)
   bool empty() const { return patterns_.empty(); }
 
   /// True when a pattern matches directories only, so that Excludes must be
   /// told whether an entry is one.
+  // In lower case, as accessors are.
+  // NOLINTNEXTLINE(readability-identifier-naming)
   bool has_directory_patterns() const { return directory_patterns_; }
 
   /// True when the entry at `path` (relative to the walk's root, components
@@ -43,6 +47,11 @@ class ExcludePatterns {
 
   /// The patterns, as they were added, that have matched nothing so far.
   std::vector<std::string> Unmatched() const;
+
+  /// The note of a pattern of Unmatched() (without the program's name):
+  /// "--exclude=PATTERN matched nothing", the pattern shown as messages
+  /// show names, and in single quotes where it needs none.
+  static std::string UnmatchedNote(std::string_view pattern);
 
  private:
   // How a pattern is matched: most are a plain name, or '*' and a plain

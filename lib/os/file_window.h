@@ -4,6 +4,7 @@
 
 #include <quickfp/batch.h>
 #include <quickfp/fingerprint.h>
+#include <quickfp/native_text.h>
 
 #include <array>
 #include <cstddef>
@@ -12,7 +13,6 @@
 #include <span>
 
 #include "file_stream.h"
-#include "native_text.h"
 
 namespace quickfp {
 

@@ -1,5 +1,6 @@
 // The names a walk leaves out: shell patterns, as fnmatch(3) matches them.
-#include "exclude_patterns.h"
+#include <quickfp/exclude_patterns.h>
+#include <quickfp/name_messages.h>
 
 #include "utf8_char.h"
 
@@ -230,6 +231,13 @@ std::vector<std::string> ExcludePatterns::Unmatched() const {
     }
   }
   return unmatched;
+}
+
+std::string ExcludePatterns::UnmatchedNote(std::string_view pattern) {
+  std::string shown = ShownNameOf(pattern);
+  // Quoted all the same: most often the pattern spelled the operand's name.
+  if (shown == pattern) shown = "'" + std::string(pattern) + "'";
+  return "--exclude=" + shown + " matched nothing";
 }
 
 }  // namespace quickfp

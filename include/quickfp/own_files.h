@@ -26,6 +26,8 @@ class OwnFiles {
   }
 
   /// True when the set is empty: no name is then one of its files.
+  // Named as the standard containers name theirs.
+  // NOLINTNEXTLINE(readability-identifier-naming)
   bool empty() const { return files_.empty(); }
 
   /// True when the file of `device` and `inode` is one of the set: both
@@ -52,9 +54,6 @@ class OwnFiles {
   };
   std::vector<File> files_;
 };
-
-/// True when standard error is a terminal (on Windows, a console).
-bool StandardErrorIsTerminal();
 
 }  // namespace quickfp
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "directory_list.h"
 #include "open_windows.h"
+#include "walk/directory_list.h"
 
 namespace quickfp {
 

@@ -1,9 +1,8 @@
 // The patterns of --exclude: fnmatch(3)'s matching, and what each pattern is
 // matched against.
-#include "exclude_patterns.h"
-
 #include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <quickfp/exclude_patterns.h>
 
 #include <string>
 #include <vector>
