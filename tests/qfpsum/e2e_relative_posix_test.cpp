@@ -64,6 +64,10 @@ TEST_F(RelativeE2eTest, WalkedNamesAreWrittenBelowTheirOperand) {
       {"a/tree/sub", {".."}, ""},
       {"", {"-j4", "a/tree"}, ""},  // the walk ahead on a thread
       {"", {"a/tree/sub/g", "one"}, "762275197519 2200  g\n000 1  one\n"},
+      {"", {"one", "a/tree"}, "000 1  one\n" + walked},
+      {"",
+       {"-j4", "one", "a/tree", "one"},
+       "000 1  one\n" + walked + "000 1  one\n"},
       {"", {"-z", "a/tree/sub"}, ""},
   };
   for (const Case& c : cases) {
