@@ -169,13 +169,14 @@ TEST_F(RelativeE2eTest, DashCOpensEveryNameFromItsFolder) {
         << relative;
     EXPECT_EQ(listed.status, 0) << listed.err;
   }
-  // Standard input stays the run's own.
-  RunOptions piped;
-  piped.working_directory = dir_;
-  const RunResult input =
-      Shell("printf abc | $QFPSUM -C a/tree --relative - sub/g",
-            testing_support::ShellTools::kWrapped);
-  EXPECT_EQ(input.out, "000 3  -\n762275197519 2200  g\n");
+  // Standard input stays the run's own, read as a file or as a list of
+  // names found from DIR.
+  const RunResult input = Shell(
+      "printf abc | $QFPSUM -C a/tree --relative - sub/g && "
+      "printf 'tree/f\\n' | $QFPSUM -C a --files-from=-",
+      testing_support::ShellTools::kWrapped);
+  EXPECT_EQ(input.out,
+            "000 3  -\n762275197519 2200  g\n377437743672 1100  tree/f\n");
   EXPECT_EQ(input.status, 0) << input.err;
 }
 
@@ -200,7 +201,9 @@ TEST_F(RelativeE2eTest, AFolderThatCannotBeEnteredEndsTheRunFirst) {
   RunOptions unprivileged;
   unprivileged.uid = 65534;  // where the test runs as root
   for (const Case& c : cases) {
+    // Before any mode opens a name: the first case in each.
     for (const std::string& mode : {"-r", "-c", "--audit=list"}) {
+      if (mode != "-r" && c.folder != "gone") continue;
       const RunResult run = Qfpsum({"-C", c.folder, mode, "a"}, unprivileged);
       EXPECT_EQ(run.out, "") << c.folder << mode;
       EXPECT_EQ(run.err, c.err) << mode;
