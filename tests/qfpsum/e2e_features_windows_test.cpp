@@ -1,6 +1,7 @@
 // End to end on Windows: qfpsum.exe's wildcard operands, its audit of a
 // tree, --exclude with Windows separators, its own output never listed,
-// and no progress line where standard error is no console.
+// no progress line where standard error is no console, and a list of
+// relative names that audits a copy of its tree anywhere.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -128,6 +129,63 @@ TEST_F(FeaturesWindowsTest, NeverListsItsOwnOutputNorShowsProgressOnAPipe) {
   EXPECT_EQ(walk.err, "");
   EXPECT_EQ(walk.status, 0);
   EXPECT_NE(Qfpsum(L"-r d").out.find("d\\sums.qfp"), std::string::npos);
+}
+
+TEST_F(FeaturesWindowsTest, ARelativeListAuditsACopyAtAnotherPathFromAnywhere) {
+  for (const wchar_t* root : {L"a", L"b"}) {
+    const std::wstring tree =
+        std::wstring(root) + (root[0] == L'a' ? L"\\tree" : L"\\copy");
+    Dir(root);
+    Dir(tree);
+    Dir(tree + L"\\sub");
+    File(tree + L"\\a.txt", std::string(1100, 'a'));
+    File(tree + L"\\sub\\caf\u00E9.txt", std::string(2200, 'e'));
+  }
+  RunOptions made;
+  made.stdout_to = StdoutTo::kFile;
+  made.stdout_file = Path(L"list");
+  made_.push_back(made.stdout_file);
+  const RunResult saved =
+      Qfpsum(L"-r --relative \"" + Path(L"a\\tree") + L"\"", made);
+  EXPECT_EQ(Names(saved.out), "a.txt\nsub\\caf\xC3\xA9.txt\n");
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  struct Case {
+    std::wstring where;  // below the test's folder
+    std::wstring args;
+    std::string list;  // as the summary names it
+  };
+  const std::wstring list = L"\"" + Path(L"list") + L"\"";
+  const Case cases[] = {
+      {L"", L"--audit=list b\\copy", "list"},
+      {L"", L"--audit=list b/copy/", "list"},
+      {L"b\\copy", L"--audit=..\\..\\list .", "..\\..\\list"},
+      {L"b\\copy", L"--audit=..\\..\\list", "..\\..\\list"},
+      {L"a", L"-C ..\\b --audit=..\\list copy", "..\\list"},
+      {L"a", L"-j 3 --audit=..\\list ..\\b\\copy", "..\\list"},
+  };
+  for (const Case& c : cases) {
+    RunOptions in;
+    in.working_directory = c.where.empty() ? dir_ : Path(c.where);
+    const RunResult audit = Qfpsum(L"-r --relative " + c.args, in);
+    EXPECT_EQ(audit.out, "") << testing::PrintToString(c.args);
+    EXPECT_EQ(audit.err, "qfpsum: " + c.list +
+                             ": 2 files, 2 unchanged, 0 changed, 0 new, 0 "
+                             "moved, 0 missing\n")
+        << testing::PrintToString(c.args);
+    EXPECT_EQ(audit.status, 0) << testing::PrintToString(c.args);
+  }
+  // A check of the relative list from anywhere, against the root -C names.
+  RunOptions elsewhere;
+  elsewhere.working_directory = Path(L"a");
+  const RunResult check =
+      Qfpsum(L"-C \"" + Path(L"b\\copy") + L"\" -c " + list, elsewhere);
+  EXPECT_EQ(check.out, "a.txt: OK\nsub\\caf\xC3\xA9.txt: OK\n");
+  EXPECT_EQ(check.status, 0) << check.err;
+  const RunResult gone = Qfpsum(L"-C absent -r .");
+  EXPECT_EQ(gone.out, "");
+  EXPECT_EQ(gone.err, "qfpsum: cannot change to 'absent': " +
+                          SystemText(ERROR_FILE_NOT_FOUND) + "\n");
+  EXPECT_EQ(gone.status, 2);
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ TEST(ParseSumOptions, TakesEveryOptionInItsForms) {
               check.options.ignore_missing && check.options.strict);
   EXPECT_TRUE(Parse({"-w"}).options.warn);
   EXPECT_TRUE(Parse({"-z"}).options.zero);
+  // Names relative to a root, and each -C in the order given.
+  const ParsedOptions rooted =
+      Parse({"-Ca", "--rel", "-C", "b", "--directory=c", "--dir", "d"});
+  ASSERT_EQ(rooted.error, "");
+  EXPECT_TRUE(rooted.options.relative);
+  EXPECT_EQ(rooted.options.directories, Natives({"a", "b", "c", "d"}));
   // The audit, the walk's selection and the progress line.
   const ParsedOptions walk = Parse({"-rxL", "--audit", "saved", "--exclude=*.o",
                                     "--ex", ".git", "--progress"});
@@ -161,7 +167,8 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
        "option '--s=1' is ambiguous; possibilities: '--status' '--strict'"},
       {{"--=x"},
        "option '--=x' is ambiguous; possibilities: '--recursive' "
-       "'--files-from' '--null' '--jobs' '--zero' '--check' '--audit' "
+       "'--relative' '--directory' '--files-from' '--null' '--jobs' '--zero' "
+       "'--check' '--audit' "
        "'--exclude' '--one-file-system' '--follow' '--progress' "
        "'--ignore-missing' '--quiet' '--status' '--strict' '--warn' "
        "'--help' '--version'"},

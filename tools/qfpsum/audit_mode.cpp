@@ -3,6 +3,7 @@
 
 #include <quickfp/walk.h>
 
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -15,53 +16,77 @@ namespace quickfp {
 
 namespace {
 
-// True when the name `listed` of a saved list is one the run leaves out:
-// an --exclude pattern matches it, or a folder on its way below the operand
-// walked, or with -x it is on another file system than that operand.
-bool AuditLeavesOut(const Run& run, std::string_view listed) {
+// Whether the name `listed` of a saved list, found walking the folder
+// `operand`, is one the run leaves out: an --exclude pattern matches it, or
+// a folder on its way below `operand`, or with -x it is on another file
+// system than `operand`. nullopt when `listed` is not below `operand`.
+std::optional<bool> LeftOutBelow(const Run& run, std::string_view listed,
+                                 const NativeString& operand) {
   NativeString path;
   AssignTextOfBytes(path, listed);
-  if (run.options.files_from || !run.options.recursive) {
-    return LeftOut(run, path, true);
-  }
   // On Windows a name's folders end in '\\' as well.
   const std::string_view separators = NamesNeedEscapes() ? "/" : "/\\";
+  std::string root = OutputBytes(operand);
+  if (listed == root) return LeftOut(run, path, false);
+  if (root.find_last_of(separators) + 1 != root.size()) {
+    root.push_back(separators.back());
+  }
+  if (!listed.starts_with(root)) return std::nullopt;
+  if (LeftOut(run, operand, false)) return true;
+  NativeString prefix;
+  AssignTextOfBytes(prefix, root);
+  std::string scratch;
+  for (std::size_t at = listed.find_first_of(separators, root.size());
+       at != std::string_view::npos;
+       at = listed.find_first_of(separators, at + 1)) {
+    NativeString folder;
+    AssignTextOfBytes(folder, listed.substr(0, at));
+    if (run.rules.Excludes(folder, prefix.size(), true, scratch)) {
+      return true;
+    }
+  }
+  if (run.rules.Excludes(path, prefix.size(), false, scratch)) return true;
+  if (!run.options.one_file_system) return false;
+  // The nearest folder of the name still there tells its file system.
+  const std::optional<DirectoryIdentity> top =
+      IdentityOfDirectory(operand.c_str());
+  for (std::size_t at = listed.find_last_of(separators);
+       top && at != std::string_view::npos && at >= root.size() - 1;
+       at = at == 0 ? std::string_view::npos
+                    : listed.find_last_of(separators, at - 1)) {
+    NativeString folder;
+    AssignTextOfBytes(folder, listed.substr(0, at));
+    const std::optional<DirectoryIdentity> own =
+        IdentityOfDirectory(folder.c_str());
+    if (own) return own->device != top->device;
+  }
+  return false;
+}
+
+// True when the name `listed` of a saved list is one the run leaves out.
+bool AuditLeavesOut(const Run& run, std::string_view listed) {
+  if (run.options.files_from || !run.options.recursive) {
+    NativeString path;
+    AssignTextOfBytes(path, listed);
+    return LeftOut(run, path, true);
+  }
+  if (run.options.relative) {
+    // Saved relative names are taken as found below the first operand (".",
+    // walked by a bare -r).
+    const NativeString operand =
+        run.options.files.empty() ? ToNative(".") : run.options.files.front();
+    std::string below = OutputBytes(operand);
+    if (!below.ends_with('/') &&
+        (NamesNeedEscapes() || !below.ends_with('\\'))) {
+      below.push_back(NamesNeedEscapes() ? '/' : '\\');
+    }
+    below.append(listed);
+    return LeftOutBelow(run, below, operand).value_or(false);
+  }
   for (const NativeString& operand : run.options.files) {
-    std::string root = OutputBytes(operand);
-    if (listed == root) return LeftOut(run, path, false);
-    if (root.find_last_of(separators) + 1 != root.size()) {
-      root.push_back(separators.back());
+    if (const std::optional<bool> left = LeftOutBelow(run, listed, operand)) {
+      return *left;
     }
-    if (!listed.starts_with(root)) continue;
-    if (LeftOut(run, operand, false)) return true;
-    NativeString prefix;
-    AssignTextOfBytes(prefix, root);
-    std::string scratch;
-    for (std::size_t at = listed.find_first_of(separators, root.size());
-         at != std::string_view::npos;
-         at = listed.find_first_of(separators, at + 1)) {
-      NativeString folder;
-      AssignTextOfBytes(folder, listed.substr(0, at));
-      if (run.rules.Excludes(folder, prefix.size(), true, scratch)) {
-        return true;
-      }
-    }
-    if (run.rules.Excludes(path, prefix.size(), false, scratch)) return true;
-    if (!run.options.one_file_system) return false;
-    // The nearest folder of the name still there tells its file system.
-    const std::optional<DirectoryIdentity> top =
-        IdentityOfDirectory(operand.c_str());
-    for (std::size_t at = listed.find_last_of(separators);
-         top && at != std::string_view::npos && at >= root.size() - 1;
-         at = at == 0 ? std::string_view::npos
-                      : listed.find_last_of(separators, at - 1)) {
-      NativeString folder;
-      AssignTextOfBytes(folder, listed.substr(0, at));
-      const std::optional<DirectoryIdentity> own =
-          IdentityOfDirectory(folder.c_str());
-      if (own) return own->device != top->device;
-    }
-    return false;
   }
   return false;
 }

@@ -16,14 +16,14 @@ namespace quickfp {
 
 namespace {
 
-// Hands the result of one file to `take`, after a warning of why there is
-// none: false then.
+// Hands the result of one file to `take` by the name `written`, after a
+// warning of why there is none (naming the file as opened): false then.
 bool TakeResult(Run& run, NativeStringView path, const FileResult& result,
-                const FileTaker& take) {
+                const FileTaker& take, NativeStringView written = {}) {
   run.progress.FileDone();
   const NativeStringView name = ShownPath(run, path);
   run.name_bytes.clear();
-  AppendOutputBytes(run.name_bytes, name);
+  AppendOutputBytes(run.name_bytes, written.empty() ? name : written);
   if (result.status != FileStatus::kOk) {
     WarnName(name, FailureText(result));
     take(run.name_bytes, result);
@@ -41,13 +41,18 @@ bool Fingerprint(Run& run, const FileTaker& take, NameSource::Names names,
   NameSource source(std::move(names), run, listed, std::move(all_given));
   bool all_printed = true;
   std::size_t done = 0;
-  FingerprintBatch([&](FileRequest& file) { return source.Next(file); },
-                   [&](const FileRequest& file, const FileResult& result) {
-                     source.ReportBefore(done++);
-                     all_printed = TakeResult(run, file.path, result, take) &&
-                                   all_printed;
-                   },
-                   BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
+  FingerprintBatch(
+      [&](FileRequest& file) { return source.Next(file); },
+      [&](const FileRequest& file, const FileResult& result) {
+        source.ReportBefore(done);
+        const NativeStringView written =
+            run.options.relative ? source.RelativeName(done, file.path)
+                                 : NativeStringView();
+        ++done;
+        all_printed =
+            TakeResult(run, file.path, result, take, written) && all_printed;
+      },
+      BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
   source.ReportBefore(SIZE_MAX);
   return all_printed && !source.Failed();
 }

@@ -17,6 +17,14 @@ void NameSource::ReportBefore(std::size_t done) {
   }
 }
 
+NativeStringView NameSource::RelativeName(std::size_t done,
+                                          NativeStringView path) {
+  while (roots_.size() > 1 && roots_[1].first <= done) roots_.pop_front();
+  if (roots_.empty()) return path;
+  const Root& root = roots_.front();
+  return root.walked ? NameBelow(path, root.path) : LastComponent(path);
+}
+
 bool NameSource::NextName(FileRequest& file) {
   for (;;) {
     if (walk_ && walk_->Next(file)) return true;
@@ -35,7 +43,12 @@ bool NameSource::NextName(FileRequest& file) {
     NativeString& path = file.path;
     if (!names_(path)) return false;
     if (LeftOut(run_, path, listed_)) continue;
-    if (!run_.options.recursive || !IsDirectory(path.c_str())) return true;
+    const bool walked = run_.options.recursive && IsDirectory(path.c_str());
+    // A list's names are written as they are given.
+    if (run_.options.relative && !listed_) {
+      roots_.push_back({given_, path, walked});
+    }
+    if (!walked) return true;
     if (run_.jobs > 1) {
       ahead_.emplace(WalkAhead::TreeAt(path, &run_.rules,
                                        TreeWalk::HelpersFor(run_.jobs)));

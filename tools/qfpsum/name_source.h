@@ -17,6 +17,7 @@
 #include "list_input.h"
 #include "list_patience.h"
 #include "path_rules.h"
+#include "relative_names.h"
 #include "run_context.h"
 
 namespace quickfp {
@@ -55,6 +56,12 @@ class NameSource {
   // follows the lines of the names before it at every -j.
   void ReportBefore(std::size_t done);
 
+  // The name the `done`-th name given (counted from 0), whose path is
+  // `path`, is written by under --relative: below the operand it was walked
+  // from, or the last component of an operand not walked. Asked in the
+  // order the names were given.
+  NativeStringView RelativeName(std::size_t done, NativeStringView path);
+
   // Whether a directory of the walks could not be read.
   [[nodiscard]] bool Failed() const { return failed_; }
 
@@ -70,6 +77,13 @@ class NameSource {
     std::error_code error;
   };
 
+  // An operand, and the first name given from it.
+  struct Root {
+    std::size_t first;
+    NativeString path;
+    bool walked;
+  };
+
   Names names_;
   Run& run_;
   bool listed_;
@@ -77,6 +91,7 @@ class NameSource {
   bool failed_ = false;
   std::size_t given_ = 0;
   std::deque<Held> held_;
+  std::deque<Root> roots_;  // with --relative, of the names not yet written
   std::optional<TreeWalk> walk_;
   std::optional<WalkAhead> ahead_;
 };

@@ -70,6 +70,9 @@ std::string Conflict(const SumOptions& options) {
     return "--exclude, --follow and --one-file-system cannot be used with "
            "--check";
   }
+  if (options.check && options.relative) {
+    return "--relative cannot be used with --check";
+  }
   return std::string();
 }
 

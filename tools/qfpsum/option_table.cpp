@@ -26,6 +26,11 @@ std::string AddExclude(NativeStringView value, SumOptions& options) {
   return std::string();
 }
 
+std::string AddDirectory(NativeStringView value, SumOptions& options) {
+  options.directories.emplace_back(value);
+  return std::string();
+}
+
 std::string SetJobs(NativeStringView value, SumOptions& options) {
   const std::string digits = OutputBytes(value);
   unsigned jobs = 0;
@@ -45,6 +50,14 @@ using S = SumOptions;
 constexpr OptionEntry kOptions[] = {
     {"recursive", 'r', "", "fingerprint the files below each directory", kAny,
      &S::recursive, false, nullptr},
+    {"relative", '\0', "",
+     "write each name found walking a FILE relative to\nit, and a FILE not "
+     "walked by its last component",
+     kAny, &S::relative, false, nullptr},
+    {"directory", 'C', "DIR",
+     "change to DIR before anything is opened (each -C\nrelative to the one "
+     "before)",
+     kAny, nullptr, false, AddDirectory},
     {"files-from", '\0', "LIST",
      "read the names from LIST, one a line (- for\nstandard input)", kAny,
      nullptr, false, SetFilesFrom},

@@ -13,6 +13,8 @@ namespace quickfp {
 /// What a qfpsum command line asks for.
 struct SumOptions {
   bool recursive = false;                  ///< -r: walk directories
+  bool relative = false;                   ///< --relative: names below roots
+  std::vector<NativeString> directories;   ///< -C DIR, in order
   std::optional<NativeString> files_from;  ///< --files-from=LIST
   bool null_separated = false;             ///< -0: LIST's names end in NUL
   bool check = false;                      ///< -c: check saved lists

@@ -26,6 +26,7 @@
 #include "sum_options.h"
 #include "sum_output.h"
 #include "system_info.h"
+#include "working_directory.h"
 
 namespace quickfp {
 
@@ -48,6 +49,14 @@ bool StartFeatures(Run& run) {
     run.progress.SetTotal(CountListed(run));
   }
   return !options.audit || StartAudit(run);
+}
+
+// The bytes `name` as a message quotes them: as ShownName shows them, in
+// quotes where that needs none.
+std::string AlwaysQuoted(const std::string& name) {
+  std::string shown = ShownName(name);
+  if (shown == name) shown = "'" + name + "'";
+  return shown;
 }
 
 // Notes each --exclude pattern that left nothing out, most often one
@@ -82,6 +91,15 @@ RunOutcome RunSum(int argc, char** argv, SumOutput& out) {
   if (const std::string conflict = Conflict(options); !conflict.empty()) {
     WarnUsage(conflict);
     return {.end = RunEnd::kUsageError};
+  }
+  // As tar, make and git: every name of the run, operands, lists and the
+  // saved list alike, is taken from where -C leads, each -C from the last.
+  for (const NativeString& directory : options.directories) {
+    if (const int error = ChangeDirectory(directory); error != 0) {
+      Warn("cannot change to " + AlwaysQuoted(OutputBytes(directory)) + ": " +
+           SystemErrorText(error));
+      return {.end = RunEnd::kUsageError};
+    }
   }
   RunOutcome outcome{.audit = options.audit.has_value()};
   out.Start(StandardOutputSink().Kind() == OutputKind::kConsole,

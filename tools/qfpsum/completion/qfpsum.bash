@@ -44,15 +44,20 @@ _qfpsum()
             _qfpsum_files
             return
             ;;
+        --directory | -C)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
         -j | --jobs | --exclude)
             return
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options='--recursive --files-from= --null --jobs= --zero
+        local options='--recursive --relative --directory= --files-from= --null --jobs= --zero
             --check --audit= --exclude= --one-file-system --follow --progress
             --ignore-missing --quiet --status --strict --warn --help
-            --version -r -0 -j -z -c -x -L -w'
+            --version -r -C -0 -j -z -c -x -L -w'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] &&
             compopt -o nospace 2>/dev/null
