@@ -25,6 +25,8 @@ constexpr std::string_view kHelp =
     "  -j, --jobs=N          work in N threads (default: one a CPU)\n"
     "  -z, --zero            end each output line with NUL, not newline, and\n"
     "                        disable file name escaping\n"
+    "      --json            print a JSON object a line (JSON Lines), failures\n"
+    "                        included; -z then ends only the lists read\n"
     "  -c, --check           read fingerprints from the FILEs and check them\n"
     "      --audit=LIST      print how the files differ from the saved LIST:\n"
     "                        changed, new, moved (then from OLD), missing\n"

@@ -161,7 +161,7 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
        "option '--s=1' is ambiguous; possibilities: '--status' '--strict'"},
       {{"--=x"},
        "option '--=x' is ambiguous; possibilities: '--recursive' "
-       "'--files-from' '--null' '--jobs' '--zero' '--check' '--audit' "
+       "'--files-from' '--null' '--jobs' '--zero' '--json' '--check' '--audit' "
        "'--exclude' '--one-file-system' '--follow' '--progress' "
        "'--ignore-missing' '--quiet' '--status' '--strict' '--warn' "
        "'--help' '--version'"},
