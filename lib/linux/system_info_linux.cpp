@@ -3,7 +3,6 @@
 #include <sched.h>
 
 #include <cstring>
-
 #include <system_error>
 
 #include "system_info.h"

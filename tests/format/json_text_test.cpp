@@ -1,7 +1,6 @@
 // JSON strings, base64 and names as qfpsum's JSON Lines records write them.
-#include <quickfp/json_text.h>
-
 #include <gtest/gtest.h>
+#include <quickfp/json_text.h>
 
 #include <string>
 

@@ -40,7 +40,9 @@ TEST(AppendRecord, WritesACheckVerdict) {
       {{"back\\slash", true, false, CheckOutcome::kChanged},
        kText,
        "\\back\\\\slash: FAILED\n"},
-      {{"back\\slash", false, false, CheckOutcome::kChanged}, kText, "back\\slash: FAILED\n"},
+      {{"back\\slash", false, false, CheckOutcome::kChanged},
+       kText,
+       "back\\slash: FAILED\n"},
       {{"back\\slash", true, false, CheckOutcome::kOk},
        kZero,
        std::string("back\\slash: OK\0", 15)},
@@ -81,8 +83,12 @@ TEST(AppendRecord, WritesJsonObjects) {
        R"({"status":"ok","name":"new\nline","fingerprint":"a1b2","size":0})"
        "\n"},
       // A name that is not UTF-8: its bytes whole beside the lossy name.
-      {Formatted(FileRecord{"a1", 1, "b\xff" "d"}, kJson),
-       "{\"status\":\"ok\",\"name\":\"b\xef\xbf\xbd" "d\","
+      {Formatted(FileRecord{"a1", 1,
+                            "b\xff"
+                            "d"},
+                 kJson),
+       "{\"status\":\"ok\",\"name\":\"b\xef\xbf\xbd"
+       "d\","
        R"("name_bytes":"Yv9k","fingerprint":"a1","size":1})"
        "\n"},
       {Formatted(FailedFile{"gone", "No such file or directory", ENOENT},

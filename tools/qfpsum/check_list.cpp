@@ -114,10 +114,10 @@ bool CheckList(Run& run, NativeStringView list) {
       ++counts.unreadable;
       const std::string why = FailureText(result);
       WarnName(entry.standard_input ? ToNative("-") : path, why);
-      say(entry, {.outcome = missing ? CheckOutcome::kMissing
-                                     : CheckOutcome::kFailed,
-                  .error = why,
-                  .code = result.error});
+      say(entry,
+          {.outcome = missing ? CheckOutcome::kMissing : CheckOutcome::kFailed,
+           .error = why,
+           .code = result.error});
     } else {
       const bool same = result.fingerprint == entry.line.fingerprint &&
                         result.size == entry.line.size;
@@ -127,10 +127,9 @@ bool CheckList(Run& run, NativeStringView list) {
         ++counts.mismatched;
       }
       if (same && quiet) return;
-      say(entry,
-          {.outcome = same ? CheckOutcome::kOk : CheckOutcome::kChanged,
-           .fingerprint = result.fingerprint,
-           .size = result.size});
+      say(entry, {.outcome = same ? CheckOutcome::kOk : CheckOutcome::kChanged,
+                  .fingerprint = result.fingerprint,
+                  .size = result.size});
     }
   };
   do {
