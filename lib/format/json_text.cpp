@@ -8,6 +8,8 @@ namespace quickfp {
 namespace {
 
 constexpr std::string_view kHex = "0123456789abcdef";
+constexpr std::string_view kBase64Digits =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // The UTF-8 bytes of `code`, a code point below U+110000.
 void AppendUtf8(std::string& out, char32_t code) {
@@ -93,18 +95,16 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
 }
 
 void AppendBase64(std::string& out, std::string_view bytes) {
-  constexpr std::string_view kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const auto at = [&](std::size_t i) -> std::uint32_t {
     return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
   };
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::uint32_t group = (at(i) << 16) | (at(i + 1) << 8) | at(i + 2);
     const std::size_t held = bytes.size() - i;  // bytes of this group, 1+
-    out.push_back(kDigits[(group >> 18) & 63]);
-    out.push_back(kDigits[(group >> 12) & 63]);
-    out.push_back(held > 1 ? kDigits[(group >> 6) & 63] : '=');
-    out.push_back(held > 2 ? kDigits[group & 63] : '=');
+    out.push_back(kBase64Digits[(group >> 18) & 63]);
+    out.push_back(kBase64Digits[(group >> 12) & 63]);
+    out.push_back(held > 1 ? kBase64Digits[(group >> 6) & 63] : '=');
+    out.push_back(held > 2 ? kBase64Digits[group & 63] : '=');
   }
 }
 

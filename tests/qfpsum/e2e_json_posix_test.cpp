@@ -89,9 +89,10 @@ TEST_F(JsonTest, RunsIntoOnePipeNeverTearEachOthersObjects) {
     ASSERT_EQ(objects.size(), 40U) << options;
     const int tries = ToolWrapper().empty() ? 5 : 1;
     for (int t = 0; t < tries; ++t) {
-      const RunResult three =
-          Shell("(" + run + " & " + run + " & " + run + " & wait) | cat",
-                ShellTools::kWrapped);
+      std::string script = "(";
+      for (int r = 0; r < 3; ++r) script.append(run).append(" & ");
+      script.append("wait) | cat");
+      const RunResult three = Shell(script, ShellTools::kWrapped);
       ASSERT_EQ(three.status, 0) << three.err;
       std::istringstream got(three.out);
       int count = 0;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "system_info.h"
+
 namespace quickfp {
 namespace {
 
@@ -70,6 +72,11 @@ constexpr LineStyle kJson{.escape = true, .end = '\n', .json = true};
 // With -z a JSON object still ends in a newline.
 constexpr LineStyle kJsonZero{.escape = false, .end = '\0', .json = true};
 
+// A code no system names is given by its number.
+TEST(SystemErrorName, GivesTheNumberOfACodeWithoutAName) {
+  EXPECT_EQ(SystemErrorName(-7), "-7");
+}
+
 TEST(AppendRecord, WritesJsonObjects) {
   struct Case {
     std::string formatted;
@@ -93,8 +100,8 @@ TEST(AppendRecord, WritesJsonObjects) {
        "\n"},
       {Formatted(FailedFile{"gone", "No such file or directory", ENOENT},
                  kJson),
-       R"({"status":"failed","name":"gone","error":"No such file or directory","errno":"ENOENT"})"
-       "\n"},
+       R"({"status":"failed","name":"gone","error":"No such file or directory","errno":")" +
+           SystemErrorName(ENOENT) + "\"}\n"},
       {Formatted(FailedFile{"short", "File shorter than its size", 0}, kJson),
        R"({"status":"failed","name":"short","error":"File shorter than its size"})"
        "\n"},
@@ -121,15 +128,15 @@ TEST(AppendRecord, WritesJsonObjects) {
                               .error = "No such file or directory",
                               .code = ENOENT},
                  kJson),
-       R"({"status":"missing","name":"long","cut":true,"error":"No such file or directory","errno":"ENOENT"})"
-       "\n"},
+       R"({"status":"missing","name":"long","cut":true,"error":"No such file or directory","errno":")" +
+           SystemErrorName(ENOENT) + "\"}\n"},
       {Formatted(CheckVerdict{.name = "x",
                               .outcome = CheckOutcome::kFailed,
                               .error = "Permission denied",
                               .code = EACCES},
                  kJson),
-       R"({"status":"failed","name":"x","error":"Permission denied","errno":"EACCES"})"
-       "\n"},
+       R"({"status":"failed","name":"x","error":"Permission denied","errno":")" +
+           SystemErrorName(EACCES) + "\"}\n"},
       // A move is one object, its old name beside the new.
       {Formatted(AuditLine{AuditChange::kMoved, "new\tname", "o\xfe"}, kJson),
        R"({"status":"moved","name":"new\tname","from":")"
