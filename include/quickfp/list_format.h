@@ -64,6 +64,9 @@ struct AuditLine {
   std::string_view old_name;
 };
 
+/// The word of `change`: `changed`, `new`, `moved` or `missing`.
+std::string_view AuditWord(AuditChange change);
+
 /// Appends the line of `line` to `out`: its word (`changed`, `new`,
 /// `moved`, `missing`), two spaces, the name as AppendName writes it with
 /// `escape`, and `end`; a move is followed by a second line, `from`, two

@@ -130,12 +130,16 @@ std::optional<SumLine> ParseSumLine(std::string_view line, bool escape,
   return parsed;
 }
 
-void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
-                     char end) {
+std::string_view AuditWord(AuditChange change) {
   static constexpr std::string_view kWords[] = {"changed", "new", "moved",
                                                 "missing"};
+  return kWords[static_cast<int>(change)];
+}
+
+void AppendAuditLine(std::string& out, const AuditLine& line, bool escape,
+                     char end) {
   std::size_t start = out.size();
-  out.append(kWords[static_cast<int>(line.change)]).append("  ");
+  out.append(AuditWord(line.change)).append("  ");
   AppendName(out, start, line.name, escape);
   out.push_back(end);
   if (line.change != AuditChange::kMoved) return;

@@ -2,6 +2,7 @@
 #include <quickfp/batch.h>
 #include <sched.h>
 
+#include <cstring>
 #include <system_error>
 
 #include "system_info.h"
@@ -10,6 +11,11 @@ namespace quickfp {
 
 std::string SystemErrorText(int code) {
   return std::system_category().message(code);
+}
+
+std::string SystemErrorName(int code) {
+  const char* name = ::strerrorname_np(code);
+  return name != nullptr ? std::string(name) : std::to_string(code);
 }
 
 unsigned AvailableCpus() {

@@ -9,6 +9,10 @@ namespace quickfp {
 /// The OS's text for `code` (errno, GetLastError()), without a full stop.
 std::string SystemErrorText(int code);
 
+/// The name of `code`: errno's ("ENOENT") on POSIX, the Win32 error's
+/// ("ERROR_FILE_NOT_FOUND") on Windows; its number where it has none known.
+std::string SystemErrorName(int code);
+
 }  // namespace quickfp
 
 #endif  // QUICKFP_SYSTEM_INFO_H_

@@ -95,6 +95,25 @@ TEST_F(FeaturesWindowsTest, AuditsATreeAgainstItsSavedList) {
   EXPECT_EQ(no_list.status, 2);
 }
 
+TEST_F(FeaturesWindowsTest, WritesJsonObjectsWithWin32ErrorNames) {
+  File(L"caf\u00E9", "hello");
+  const RunResult printed = Qfpsum(L"--json -j 1 caf\u00E9 gone");
+  EXPECT_EQ(printed.out,
+            "{\"status\":\"ok\",\"name\":\"caf\xC3\xA9\",\"fingerprint\":"
+            "\"000\",\"size\":5}\n"
+            "{\"status\":\"failed\",\"name\":\"gone\",\"error\":\"File not "
+            "found\",\"errno\":\"ERROR_FILE_NOT_FOUND\"}\n");
+  EXPECT_EQ(printed.status, 1);
+  // A name's '\\' is escaped as JSON wants it, though no line escapes it.
+  Tree();
+  File(L"list", Qfpsum(L"d\\b.txt").out);
+  const RunResult checked = Qfpsum(L"-c --json list");
+  EXPECT_EQ(checked.out,
+            "{\"status\":\"ok\",\"name\":\"d\\\\b.txt\",\"fingerprint\":"
+            "\"98980\",\"size\":22}\n");
+  EXPECT_EQ(checked.status, 0) << checked.err;
+}
+
 TEST_F(FeaturesWindowsTest, ExcludesWithEitherSeparator) {
   Tree();
   struct Case {

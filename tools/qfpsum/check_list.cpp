@@ -44,9 +44,13 @@ bool CheckList(Run& run, NativeStringView list) {
   CheckCounts counts;
   bool read_failed = false;
   const bool quiet = options.quiet || options.status_only;
-  const auto say = [&](const CheckEntry& entry, std::string_view verdict) {
-    run.sink.Write(
-        CheckVerdict{entry.line.name, entry.line.escaped, entry.cut, verdict});
+  const auto say = [&](const CheckEntry& entry, CheckVerdict verdict) {
+    verdict.name = entry.line.name;
+    verdict.escaped = entry.line.escaped;
+    verdict.cut = entry.cut;
+    verdict.listed_fingerprint = entry.line.fingerprint;
+    verdict.listed_size = entry.line.size;
+    run.sink.Write(verdict);
   };
   // The lines in flight are done and written whenever the list keeps the
   // run waiting.
@@ -102,23 +106,30 @@ bool CheckList(Run& run, NativeStringView list) {
     } else if (!entry.fault.empty()) {
       ++counts.unreadable;
       Warn(ShownListName(entry.line.name, entry.cut) + ": " + entry.fault);
-      say(entry, "FAILED open or read");
+      say(entry, {.outcome = CheckOutcome::kFailed, .error = entry.fault});
     } else if (result.status != FileStatus::kOk) {
-      if (options.ignore_missing && result.status == FileStatus::kOpenFailed &&
-          IsMissingFile(result.error)) {
-        return;
-      }
+      const bool missing = result.status == FileStatus::kOpenFailed &&
+                           IsMissingFile(result.error);
+      if (options.ignore_missing && missing) return;
       ++counts.unreadable;
-      WarnName(entry.standard_input ? ToNative("-") : path,
-               FailureText(result));
-      say(entry, "FAILED open or read");
-    } else if (result.fingerprint != entry.line.fingerprint ||
-               result.size != entry.line.size) {
-      ++counts.mismatched;
-      say(entry, "FAILED");
+      const std::string why = FailureText(result);
+      WarnName(entry.standard_input ? ToNative("-") : path, why);
+      say(entry,
+          {.outcome = missing ? CheckOutcome::kMissing : CheckOutcome::kFailed,
+           .error = why,
+           .code = result.error});
     } else {
-      ++counts.matched;
-      if (!quiet) say(entry, "OK");
+      const bool same = result.fingerprint == entry.line.fingerprint &&
+                        result.size == entry.line.size;
+      if (same) {
+        ++counts.matched;
+      } else {
+        ++counts.mismatched;
+      }
+      if (same && quiet) return;
+      say(entry, {.outcome = same ? CheckOutcome::kOk : CheckOutcome::kChanged,
+                  .fingerprint = result.fingerprint,
+                  .size = result.size});
     }
   };
   do {

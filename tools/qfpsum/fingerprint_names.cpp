@@ -25,7 +25,9 @@ bool TakeResult(Run& run, NativeStringView path, const FileResult& result,
   run.name_bytes.clear();
   AppendOutputBytes(run.name_bytes, written.empty() ? name : written);
   if (result.status != FileStatus::kOk) {
-    WarnName(name, FailureText(result));
+    const std::string why = FailureText(result);
+    WarnName(name, why);
+    run.sink.Write(FailedFile{run.name_bytes, why, result.error});
     take(run.name_bytes, result);
     return false;
   }

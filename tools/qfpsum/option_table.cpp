@@ -69,6 +69,10 @@ constexpr OptionEntry kOptions[] = {
      "end each output line with NUL, not newline, and\ndisable file name "
      "escaping",
      kAny, &S::zero, false, nullptr},
+    {"json", '\0', "",
+     "print a JSON object a line (JSON Lines), failures\nincluded; -z then "
+     "ends only the lists read",
+     kAny, &S::json, false, nullptr},
     {"check", 'c', "", "read fingerprints from the FILEs and check them", kAny,
      &S::check, false, nullptr},
     {"audit", '\0', "LIST",

@@ -19,25 +19,56 @@ struct FileRecord {
   std::string_view name;
 };
 
+/// A file that could not be fingerprinted: its name's bytes, why (the OS's
+/// text) and the OS's code (0 for a failure that has none).
+struct FailedFile {
+  std::string_view name;
+  std::string_view error;
+  int code = 0;
+};
+
+/// What a check found of a listed file.
+enum class CheckOutcome {
+  kOk,       ///< its fingerprint and size as listed
+  kChanged,  ///< another fingerprint or size
+  kFailed,   ///< it could not be read
+  kMissing,  ///< it is not there
+};
+
 /// A check's verdict on a listed file: its name as the list gave it
 /// (unescaped; `escaped` when the list escaped it, `cut` when only its
-/// start was held) and the verdict ("OK", "FAILED", ...).
+/// start was held), the outcome, the file's fingerprint and size (when it
+/// was read), those listed, and why it could not be read (with the OS's
+/// code, or 0).
 struct CheckVerdict {
-  std::string_view name;
+  std::string_view name = {};
   bool escaped = false;
   bool cut = false;
-  std::string_view verdict;
+  CheckOutcome outcome = CheckOutcome::kOk;
+  std::string_view fingerprint = {};
+  std::int64_t size = 0;
+  std::string_view listed_fingerprint = {};
+  std::int64_t listed_size = 0;
+  std::string_view error = {};
+  int code = 0;
 };
 
 /// How records become lines: the text line format, names escaped with
-/// `escape` (never with -z, nor on Windows), each line ended by `end`.
+/// `escape` (never with -z, nor on Windows), each line ended by `end`; or,
+/// with `json`, a JSON object a line (JSON Lines), ended by a newline
+/// whatever `end` says.
 struct LineStyle {
   bool escape = true;
   char end = '\n';
+  bool json = false;
 };
 
 /// Appends the line of `record` to `out`: "FINGERPRINT SIZE  NAME".
 void AppendRecord(std::string& out, const FileRecord& record,
+                  const LineStyle& style);
+/// Appends nothing in the text format, whose message of a failure goes to
+/// standard error; a `failed` object in JSON.
+void AppendRecord(std::string& out, const FailedFile& record,
                   const LineStyle& style);
 /// Appends the line of `record`: "NAME: VERDICT", the name escaped as the
 /// list had it and "..." after a cut one.

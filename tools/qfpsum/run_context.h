@@ -33,7 +33,7 @@ struct Run {
         jobs(threads),
         out(output),
         escape(NamesNeedEscapes() && !asked.zero),
-        sink(output, LineStyle{escape, asked.zero ? '\0' : '\n'},
+        sink(output, LineStyle{escape, asked.zero ? '\0' : '\n', asked.json},
              asked.status_only),
         progress(asked.progress) {}
 

@@ -24,6 +24,7 @@ struct SumOptions {
   bool strict = false;                     ///< --strict: improper lines fail
   bool warn = false;                       ///< -w: warn of improper lines
   bool zero = false;                       ///< -z: lines end in NUL
+  bool json = false;                       ///< --json: JSON Lines out
   unsigned jobs = 0;                       ///< -j N; 0 for the CPUs' number
   std::optional<NativeString> audit;       ///< --audit=LIST
   std::vector<NativeString> excludes;      ///< --exclude=PATTERN, in order

@@ -103,7 +103,7 @@ RunOutcome RunSum(int argc, char** argv, SumOutput& out) {
   }
   RunOutcome outcome{.audit = options.audit.has_value()};
   out.Start(StandardOutputSink().Kind() == OutputKind::kConsole,
-            options.zero ? '\0' : '\n');
+            options.zero && !options.json ? '\0' : '\n');
   const unsigned jobs = options.jobs != 0 ? options.jobs : AvailableCpus();
   Run run(options, jobs, out);
   SumOptions expanded = options;
