@@ -7,9 +7,10 @@
 namespace quickfp {
 
 AuditRun::AuditRun(ListInput stream, std::size_t line_limit, bool escape,
-                   bool zero, Audit::Sink sink)
+                   bool zero, Audit::Sink sink, bool updates)
     : stream_(std::move(stream)),
       sink_(std::move(sink)),
+      updates_(updates),
       thread_([this, line_limit, escape, zero] {
         Read(line_limit, escape, zero);
       }) {}
@@ -42,7 +43,7 @@ bool AuditRun::Ready(bool wait) {
     waiting_.clear();
     return true;
   }
-  audit_.emplace(std::move(list_), sink_);
+  audit_.emplace(std::move(list_), sink_, updates_);
   std::size_t at = 0;
   for (const Waiting& file : waiting_) {
     const std::string_view name =
