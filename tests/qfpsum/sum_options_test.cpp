@@ -162,7 +162,7 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
       {{"--=x"},
        "option '--=x' is ambiguous; possibilities: '--recursive' "
        "'--files-from' '--null' '--jobs' '--zero' '--check' '--audit' "
-       "'--exclude' '--one-file-system' '--follow' '--progress' "
+       "'--update' '--exclude' '--one-file-system' '--follow' '--progress' "
        "'--ignore-missing' '--quiet' '--status' '--strict' '--warn' "
        "'--help' '--version'"},
       {{"--f"},

@@ -50,7 +50,7 @@ _qfpsum()
     esac
     if [[ $cur == -* ]]; then
         local options='--recursive --files-from= --null --jobs= --zero
-            --check --audit= --exclude= --one-file-system --follow --progress
+            --check --audit= --update --exclude= --one-file-system --follow --progress
             --ignore-missing --quiet --status --strict --warn --help
             --version -r -0 -j -z -c -x -L -w'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
