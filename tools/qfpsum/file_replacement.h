@@ -19,8 +19,9 @@ namespace quickfp {
 /// should a crash leave it behind.
 class FileReplacement {
  public:
-  /// Begins to replace the file at `path`, which must be a regular file:
-  /// the new file is made beside it, never over a file already there, with
+  /// Begins to replace the file at `path`, which must be a regular file (on
+  /// POSIX, the file a link there names, the link kept; on Windows, the
+  /// link itself): the new file is made beside it, never over one, with
   /// its mode and, where the system lets the user set them, its owner and
   /// group. Nothing, with the OS's code in `error`, when it cannot be.
   static std::optional<FileReplacement> Begin(const NativeString& path,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "file_replacement.h"
@@ -39,8 +40,16 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-std::optional<FileReplacement> FileReplacement::Begin(const NativeString& path,
+std::optional<FileReplacement> FileReplacement::Begin(const NativeString& given,
                                                       int& error) {
+  // The file a link names is replaced, and the link stays.
+  char* resolved = ::realpath(given.c_str(), nullptr);
+  if (resolved == nullptr) {
+    error = errno;
+    return std::nullopt;
+  }
+  const NativeString path(resolved);
+  std::free(resolved);
   struct stat old = {};
   if (::stat(path.c_str(), &old) != 0) {
     error = errno;
