@@ -67,7 +67,7 @@ class AuditRun {
   // false while it is not.
   bool Ready(bool wait);
 
-  ListInput stream_;
+  std::optional<ListInput> stream_;  // closed once read: --update replaces it
   Audit::Sink sink_;
   bool updates_;
   SavedList list_;              // the thread's until `read_` is set
