@@ -193,8 +193,9 @@ TEST_F(UpdateE2eTest, AFaultAtAnyStepLeavesTheOldListByteForByte) {
     if (c.signal != 0) {
       EXPECT_EQ(run.signal, c.signal);
       // SIGKILL leaves the new file, named for what it is.
-      if (c.signal == SIGTERM)
+      if (c.signal == SIGTERM) {
         EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
+      }
       for (const auto& entry : fs::directory_iterator(dir_)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("list.")) {

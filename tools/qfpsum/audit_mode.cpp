@@ -69,11 +69,13 @@ bool AuditLeavesOut(const Run& run, std::string_view listed) {
   return false;
 }
 
+// The bytes of new list held before they are written.
+constexpr std::size_t kWriteAt = std::size_t{1} << 16;
+
 // Rewrites the saved list to the files as the run found them, by a new file
 // renamed over it; false, after a message naming the list, when it could not
 // be (the old list then stays as it was).
 bool UpdateList(Run& run) {
-  constexpr std::size_t kWriteAt = std::size_t{1} << 16;
   const NativeString& list = *run.options.audit;
   int error = 0;
   std::optional<FileReplacement> replacement =
