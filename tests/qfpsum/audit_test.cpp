@@ -218,6 +218,93 @@ TEST(AuditTest, AFailedFileAndANameLeftOutAreNoDifference) {
   EXPECT_EQ(audit.counts().added, 1u);
 }
 
+TEST(SavedListTest, UnpacksTheDigitsItPacked) {
+  for (const char* digits :
+       {"000", "0000", "001", "100", "817192028681", "999999999999999999",
+        "099999999999999999", "000000000000000000"}) {
+    EXPECT_EQ(SavedList::UnpackFingerprint(SavedList::PackFingerprint(digits)),
+              digits);
+  }
+}
+
+// The list an audit that updates leaves of `listed` after `run` (a
+// fingerprint "" for a file that failed), the names for which `left_out`
+// holds left out, as "name fingerprint size".
+std::vector<std::string> Updated(const std::vector<Listed>& listed,
+                                 const std::vector<Listed>& run,
+                                 const Audit::LeftOut& left_out = {}) {
+  SavedList list;
+  for (const Listed& entry : listed) {
+    list.Add(entry.name, entry.fingerprint, entry.size);
+  }
+  list.Index();
+  Audit audit(
+      std::move(list), [](const AuditLine&) {}, true);
+  for (const Listed& file : run) {
+    if (file.fingerprint.empty()) {
+      audit.TakeFailure(file.name);
+    } else {
+      audit.Take(file.name, file.fingerprint, file.size);
+    }
+  }
+  audit.Finish(left_out);
+  std::vector<std::string> lines;
+  audit.WriteUpdate([&](std::string_view name, std::string_view fingerprint,
+                        std::int64_t size) {
+    lines.push_back(std::string(name) + " " + std::string(fingerprint) + " " +
+                    std::to_string(size));
+  });
+  return lines;
+}
+
+TEST(AuditUpdateTest, KeepsTheListsOrderAndPlacesNewNamesAfterTheNameBefore) {
+  using Lines = std::vector<std::string>;
+  const std::vector<Listed> listed = {
+      {"b", "111", 1},    {"a", "222", 2},     {"old", "0333", 3000},
+      {"gone", "444", 4}, {"c", "555", 5},     {"a", "999", 9},
+      {"skip", "666", 6}, {"locked", "777", 7}};
+  struct Case {
+    const char* what;
+    std::vector<Listed> run;
+    Lines list;
+  };
+  const Case cases[] = {
+      {"nothing differs but the missing",
+       {{"b", "111", 1},
+        {"a", "222", 2},
+        {"old", "0333", 3000},
+        {"c", "555", 5},
+        {"locked", "777", 7}},
+       {"b 111 1", "a 222 2", "old 0333 3000", "c 555 5", "skip 666 6",
+        "locked 777 7"}},
+      {"changed in place, moved to the old place, new after the name before",
+       {{"first", "010", 10},
+        {"a", "223", 22},
+        {"new", "888", 8},
+        {"b", "111", 1},
+        {"new2", "889", 9},
+        {"renamed", "0333", 3000},
+        {"c", "555", 5},
+        {"after", "890", 1},
+        {"locked", "", 0}},
+       {"first 010 10", "b 111 1", "new2 889 9", "a 223 22", "new 888 8",
+        "renamed 0333 3000", "c 555 5", "after 890 1", "skip 666 6",
+        "locked 777 7"}},
+      {"a name given twice: its first figures",
+       {{"c", "556", 6}, {"c", "557", 7}},
+       {"c 556 6", "skip 666 6"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Updated(listed, c.run,
+                      [](std::string_view name) { return name == "skip"; }),
+              c.list)
+        << c.what;
+  }
+  // Before any listed name, and with no list at all.
+  EXPECT_EQ(Updated({}, {{"x", "123", 4}, {"y", "124", 5}}),
+            (Lines{"x 123 4", "y 124 5"}));
+}
+
 // The lines a saved list of `text` gives, read as ReadSavedList reads it.
 struct ReadList {
   std::vector<std::string> names;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -93,6 +97,34 @@ TEST_F(FeaturesWindowsTest, AuditsATreeAgainstItsSavedList) {
   const RunResult no_list = Qfpsum(L"-r --audit=absent d");
   EXPECT_EQ(no_list.out, "");
   EXPECT_EQ(no_list.status, 2);
+  // --update: the list rewritten by a new file moved over it, which then
+  // audits clean; the moved name in the old one's place.
+  const RunResult updated = Qfpsum(L"-r --audit=list --update d");
+  EXPECT_EQ(updated.out, audit.out);
+  EXPECT_EQ(updated.status, 1) << updated.err;
+  std::ifstream in(std::filesystem::path(Path(L"list")), std::ios::binary);
+  const std::string list((std::istreambuf_iterator<char>(in)),
+                         std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_EQ(list.substr(0, list.find('\n') + 1), Qfpsum(L"d\\z.txt").out);
+  const auto sorted_lines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_EQ(sorted_lines(list), sorted_lines(Qfpsum(L"-r d").out));
+  const RunResult clean = Qfpsum(L"-r --audit=list --update d");
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  WIN32_FIND_DATAW found = {};
+  const HANDLE left = ::FindFirstFileW(Path(L"list.qfpsum-*").c_str(), &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE);
+  if (left != INVALID_HANDLE_VALUE) ::FindClose(left);
 }
 
 TEST_F(FeaturesWindowsTest, WritesJsonObjectsWithWin32ErrorNames) {

@@ -168,7 +168,7 @@ TEST(ParseSumOptions, NamesTheFaultOfABadCommandLine) {
       {{"--=x"},
        "option '--=x' is ambiguous; possibilities: '--recursive' "
        "'--relative' '--directory' '--files-from' '--null' '--jobs' '--zero' "
-       "'--json' '--check' '--audit' "
+       "'--json' '--check' '--audit' '--update' "
        "'--exclude' '--one-file-system' '--follow' '--progress' "
        "'--ignore-missing' '--quiet' '--status' '--strict' '--warn' "
        "'--help' '--version'"},

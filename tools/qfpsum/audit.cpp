@@ -65,6 +65,16 @@ std::uint64_t SavedList::PackFingerprint(std::string_view digits) {
   return value | (std::uint64_t{digits.size() - 3} << 60);
 }
 
+std::string SavedList::UnpackFingerprint(std::uint64_t packed) {
+  std::string digits(static_cast<std::size_t>(packed >> 60) + 3, '0');
+  std::uint64_t value = packed & ((std::uint64_t{1} << 60) - 1);
+  for (auto at = digits.rbegin(); at != digits.rend() && value != 0; ++at) {
+    *at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return digits;
+}
+
 void SavedList::Add(std::string_view name, std::string_view fingerprint,
                     std::int64_t size) {
   if (name.size() > kMaxName || count_ >= kNone - 1) {
@@ -151,9 +161,10 @@ std::uint32_t SavedList::Find(std::string_view name) const {
   }
 }
 
-Audit::Audit(SavedList list, Sink sink)
+Audit::Audit(SavedList list, Sink sink, bool updates)
     : list_(std::move(list)),
       sink_(std::move(sink)),
+      updates_(updates),
       states_(list_.size(), kUnmet) {
   for (std::uint32_t i = 0; i < states_.size(); ++i) {
     if (list_.Repeated(i)) states_[i] = kOut;
@@ -167,24 +178,29 @@ void Audit::Take(std::string_view name, std::string_view fingerprint,
   AuditChange change = AuditChange::kNew;
   if (index != SavedList::kNone) {
     states_[index] = kMet;
+    last_met_ = index;
     if (list_.Fingerprint(index) == packed && list_.Size(index) == size) {
       ++counts_.unchanged;
       return;
     }
     change = AuditChange::kChanged;
     ++counts_.changed;
+    if (updates_) changed_.push_back({index, 0, packed, size});
     if (held_.empty()) {
       sink_({change, name, {}});
       return;
     }
   }
-  held_.push_back({change, held_names_.size(), name.size(), packed, size});
+  held_.push_back(
+      {change, last_met_, held_names_.size(), name.size(), packed, size});
   held_names_.append(name);
 }
 
 void Audit::TakeFailure(std::string_view name) {
   const std::uint32_t index = list_.Find(name);
-  if (index != SavedList::kNone) states_[index] = kMet;
+  if (index == SavedList::kNone) return;
+  states_[index] = kMet;
+  last_met_ = index;
 }
 
 void Audit::Finish(const LeftOut& left_out) {
@@ -246,18 +262,84 @@ void Audit::Finish(const LeftOut& left_out) {
         moves.second - moves.first == 1) {
       states_[*sources.first] = kClaimed;
       ++counts_.moved;
+      if (updates_) {
+        held_[i].change = AuditChange::kMoved;
+        moves_.push_back({*sources.first, i, 0, 0});
+      }
       sink_({AuditChange::kMoved, name, list_.Name(*sources.first)});
       continue;
     }
     ++counts_.added;
     sink_({AuditChange::kNew, name, {}});
   }
-  held_.clear();
-  held_names_.clear();
+  if (!updates_) {
+    held_.clear();
+    held_names_.clear();
+  }
   for (std::uint32_t i = 0; i < states_.size(); ++i) {
     if (states_[i] != kUnmet) continue;
     ++counts_.missing;
     sink_({AuditChange::kMissing, list_.Name(i), {}});
+  }
+}
+
+void Audit::WriteUpdate(const ListLine& line) const {
+  const auto by_index = [](const Found& a, const Found& b) {
+    return a.index < b.index;
+  };
+  std::vector<Found> changed = changed_;
+  std::vector<Found> moves = moves_;
+  // Of a name the run gave twice, the first figures count.
+  std::stable_sort(changed.begin(), changed.end(), by_index);
+  std::sort(moves.begin(), moves.end(), by_index);
+  // The new names by the entry they follow, those before any first; each
+  // run of one entry's in the run's order.
+  std::vector<std::size_t> added;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i].change == AuditChange::kNew) added.push_back(i);
+  }
+  const auto place = [&](std::size_t i) {
+    return held_[i].after == SavedList::kNone ? 0 : held_[i].after + 1ULL;
+  };
+  std::stable_sort(
+      added.begin(), added.end(),
+      [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
+  const auto held_name = [&](std::size_t i) {
+    return std::string_view(held_names_.data() + held_[i].name_offset,
+                            held_[i].name_size);
+  };
+  auto next_added = added.begin();
+  const auto write_added = [&](unsigned long long up_to) {
+    for (; next_added != added.end() && place(*next_added) == up_to;
+         ++next_added) {
+      const Held& held = held_[*next_added];
+      line(held_name(*next_added),
+           SavedList::UnpackFingerprint(held.fingerprint), held.size);
+    }
+  };
+  write_added(0);
+  auto next_changed = changed.begin();
+  auto next_move = moves.begin();
+  for (std::uint32_t i = 0; i < states_.size(); ++i) {
+    const State state = states_[i];
+    while (next_changed != changed.end() && next_changed->index < i) {
+      ++next_changed;
+    }
+    if (state == kClaimed) {
+      const Held& held = held_[next_move->held];
+      line(held_name(next_move->held),
+           SavedList::UnpackFingerprint(held.fingerprint), held.size);
+      ++next_move;
+    } else if (state == kMet && next_changed != changed.end() &&
+               next_changed->index == i) {
+      line(list_.Name(i),
+           SavedList::UnpackFingerprint(next_changed->fingerprint),
+           next_changed->size);
+    } else if (state == kMet || (state == kOut && !list_.Repeated(i))) {
+      line(list_.Name(i), SavedList::UnpackFingerprint(list_.Fingerprint(i)),
+           list_.Size(i));
+    }
+    write_added(i + 1ULL);
   }
 }
 

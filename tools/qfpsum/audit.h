@@ -62,6 +62,8 @@ class SavedList {
   /// The fingerprint text of 3 to 18 digits as one number: the digits' value
   /// and, in the top 4 bits, their count less 3, so that leading zeros stay.
   static std::uint64_t PackFingerprint(std::string_view digits);
+  /// The fingerprint text PackFingerprint made `packed` of.
+  static std::string UnpackFingerprint(std::uint64_t packed);
 
  private:
   struct Entry {
@@ -117,8 +119,14 @@ class Audit {
   /// sampled bytes, where a smaller file's sums are few bytes' or none.
   static constexpr std::int64_t kMinMoveSize = 1000;
 
-  /// An audit against `list`, indexed, that gives its differences to `sink`.
-  Audit(SavedList list, Sink sink);
+  /// Takes a line of the list as the run leaves it: a name, its
+  /// fingerprint and its size.
+  using ListLine = std::function<void(
+      std::string_view name, std::string_view fingerprint, std::int64_t size)>;
+
+  /// An audit against `list`, indexed, that gives its differences to `sink`;
+  /// with `updates`, it keeps what WriteUpdate needs.
+  Audit(SavedList list, Sink sink, bool updates = false);
 
   /// Compares the file `name` of the run, with its fingerprint and size.
   void Take(std::string_view name, std::string_view fingerprint,
@@ -139,21 +147,44 @@ class Audit {
   /// The tallies so far.
   const AuditCounts& counts() const { return counts_; }
 
+  /// Once Finish has returned, of an audit that `updates`: the lines of the
+  /// list as the run found the files, to `line` in their order. The list's
+  /// entries keep their places: unchanged ones and those of files that could
+  /// not be read, or that the run leaves out, as listed; changed ones with
+  /// the figures found; a moved one with its new name; missing ones and
+  /// repeated names are dropped. Each new name follows the listed name the
+  /// run met last before it (the first ones, before any, come first), in
+  /// the run's order.
+  void WriteUpdate(const ListLine& line) const;
+
  private:
   enum State : std::uint8_t { kUnmet, kMet, kClaimed, kOut };
   struct Held {
-    AuditChange change;  // kChanged or kNew
+    AuditChange change;   // kChanged or kNew; kMoved once claimed, to update
+    std::uint32_t after;  // the listed name met last before it, or kNone
     std::size_t name_offset;
     std::size_t name_size;
     std::uint64_t fingerprint;
     std::int64_t size;
   };
 
+  // A changed entry's figures, or a move's source and held name, to update.
+  struct Found {
+    std::uint32_t index;  // into the list
+    std::size_t held;     // of a move, into held_
+    std::uint64_t fingerprint;
+    std::int64_t size;
+  };
+
   SavedList list_;
   Sink sink_;
+  bool updates_;
   std::vector<State> states_;
   std::vector<Held> held_;
   std::string held_names_;
+  std::uint32_t last_met_ = SavedList::kNone;
+  std::vector<Found> changed_;  // in the run's order; with `updates_` only
+  std::vector<Found> moves_;    // in the run's order; with `updates_` only
   AuditCounts counts_;
 };
 

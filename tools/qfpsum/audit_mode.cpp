@@ -1,12 +1,15 @@
 // qfpsum's audit: how the files named differ from a saved list.
 #include "audit_mode.h"
 
+#include <quickfp/list_format.h>
 #include <quickfp/walk.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "file_replacement.h"
 #include "fingerprint_names.h"
 #include "path_rules.h"
 #include "sum_messages.h"
@@ -91,6 +94,40 @@ bool AuditLeavesOut(const Run& run, std::string_view listed) {
   return false;
 }
 
+// The bytes of new list held before they are written.
+constexpr std::size_t kWriteAt = std::size_t{1} << 16;
+
+// Rewrites the saved list to the files as the run found them, by a new file
+// renamed over it; false, after a message naming the list, when it could not
+// be (the old list then stays as it was).
+bool UpdateList(Run& run) {
+  const NativeString& list = *run.options.audit;
+  int error = 0;
+  std::optional<FileReplacement> replacement =
+      FileReplacement::Begin(list, error);
+  bool written = replacement.has_value();
+  std::string lines;
+  const char end = LineEnd(run);
+  if (written) {
+    run.audit->WriteUpdate([&](std::string_view name,
+                               std::string_view fingerprint,
+                               std::int64_t size) {
+      if (!written) return;
+      AppendSumLine(lines, fingerprint, size, name, run.escape, end);
+      if (lines.size() >= kWriteAt) {
+        written = replacement->Write(lines, error);
+        lines.clear();
+      }
+    });
+  }
+  if (written && !lines.empty()) written = replacement->Write(lines, error);
+  if (!written || !replacement->Commit(error)) {
+    WarnName(list, "cannot update: " + SystemErrorText(error));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool StartAudit(Run& run) {
@@ -102,12 +139,22 @@ bool StartAudit(Run& run) {
     WarnName(name, std::make_error_code(std::errc::is_a_directory).message());
     return false;
   }
+  // Checked before the open, which would wait on a FIFO for its writer.
+  std::error_code unknown;
+  const std::filesystem::file_type type =
+      std::filesystem::status(name, unknown).type();
+  if (options.update && type != std::filesystem::file_type::regular &&
+      type != std::filesystem::file_type::not_found) {
+    WarnUsage("--update needs the saved list in a regular file, not " +
+              ShownList(name));
+    return false;
+  }
   std::optional<ListInput> stream = OpenList(name);
   if (!stream) return false;
   if (!EqualsAscii(name, "-")) run.own_files.AddPath(name.c_str());
-  run.audit.emplace(std::move(*stream), MaxCheckLine(), run.escape,
-                    options.zero,
-                    [&run](const AuditLine& line) { run.sink.Write(line); });
+  run.audit.emplace(
+      std::move(*stream), MaxCheckLine(), run.escape, options.zero,
+      [&run](const AuditLine& line) { run.sink.Write(line); }, options.update);
   return true;
 }
 
@@ -126,7 +173,7 @@ bool AuditAll(Run& run) {
       });
 }
 
-bool FinishAudit(Run& run, bool& differs) {
+bool FinishAudit(Run& run, bool all_done, bool& differs) {
   const NativeString& list = *run.options.audit;
   int error = 0;
   Audit::LeftOut left_out;
@@ -157,7 +204,13 @@ bool FinishAudit(Run& run, bool& differs) {
     }
   }
   differs = run.audit->counts().Differs();
-  return true;
+  if (!options.update || !differs) return true;
+  // A file or folder that could not be read would drop its names.
+  if (!all_done) {
+    WarnName(list, "not updated: some files could not be read");
+    return false;
+  }
+  return UpdateList(run);
 }
 
 }  // namespace quickfp

@@ -15,9 +15,11 @@ bool StartAudit(Run& run);
 bool AuditAll(Run& run);
 
 /// Ends an audit: the differences held back, the names missing, the
-/// summary; `differs` tells whether anything differs. False, after a
-/// message, when the saved list could not be read.
-bool FinishAudit(Run& run, bool& differs);
+/// summary; `differs` tells whether anything differs. With --update, when
+/// something differs, the saved list rewritten to the files as they are,
+/// unless some file of the run failed (not `all_done`). False, after a
+/// message, when the saved list could not be read or updated.
+bool FinishAudit(Run& run, bool all_done, bool& differs);
 
 }  // namespace quickfp
 

@@ -7,9 +7,10 @@
 namespace quickfp {
 
 AuditRun::AuditRun(ListInput stream, std::size_t line_limit, bool escape,
-                   bool zero, Audit::Sink sink)
+                   bool zero, Audit::Sink sink, bool updates)
     : stream_(std::move(stream)),
       sink_(std::move(sink)),
+      updates_(updates),
       thread_([this, line_limit, escape, zero] {
         Read(line_limit, escape, zero);
       }) {}
@@ -22,7 +23,7 @@ void AuditRun::Read(std::size_t line_limit, bool escape, bool zero) {
   try {
     RecordReader reader(
         [this](char* buffer, std::size_t count, int& error) {
-          return stream_.Read(buffer, count, error);
+          return stream_->Read(buffer, count, error);
         },
         zero ? '\0' : '\n', line_limit);
     ReadSavedList(reader, escape, zero, list_, faults_, error_);
@@ -36,13 +37,15 @@ bool AuditRun::Ready(bool wait) {
   if (audit_ || failed_) return true;
   if (!wait && !read_.load(std::memory_order_acquire)) return false;
   thread_.join();  // the list's fields are the caller's from here on
+  // Closed, so that Windows lets a new list be moved over it.
+  stream_.reset();
   if (failure_) std::rethrow_exception(failure_);
   if (error_ != 0) {
     failed_ = true;
     waiting_.clear();
     return true;
   }
-  audit_.emplace(std::move(list_), sink_);
+  audit_.emplace(std::move(list_), sink_, updates_);
   std::size_t at = 0;
   for (const Waiting& file : waiting_) {
     const std::string_view name =

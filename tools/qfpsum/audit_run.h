@@ -21,10 +21,11 @@ class AuditRun {
  public:
   /// Starts reading `stream` (lines as a check reads them, of at most
   /// `line_limit` bytes, names escaped with `escape`, ended by NUL with
-  /// `zero`); the differences go to `sink`, on the caller's thread. Throws
-  /// std::system_error if no thread can start.
+  /// `zero`); the differences go to `sink`, on the caller's thread; with
+  /// `updates`, WriteUpdate can follow. Throws std::system_error if no
+  /// thread can start.
   AuditRun(ListInput stream, std::size_t line_limit, bool escape, bool zero,
-           Audit::Sink sink);
+           Audit::Sink sink, bool updates = false);
   /// Waits for the list's thread.
   ~AuditRun();
   AuditRun(const AuditRun&) = delete;
@@ -43,6 +44,12 @@ class AuditRun {
   /// was given to the sink). Rethrows what stopped the list's thread.
   bool Finish(int& error, const Audit::LeftOut& left_out = {});
 
+  /// The list as the run leaves it, once Finish has returned true, as
+  /// Audit::WriteUpdate gives it.
+  void WriteUpdate(const Audit::ListLine& line) const {
+    audit_->WriteUpdate(line);
+  }
+
   /// The lines of the list passed over, once Finish has returned.
   const ListFaults& faults() const { return faults_; }
   /// The tallies, once Finish has returned.
@@ -60,8 +67,9 @@ class AuditRun {
   // false while it is not.
   bool Ready(bool wait);
 
-  ListInput stream_;
+  std::optional<ListInput> stream_;  // closed once read: --update replaces it
   Audit::Sink sink_;
+  bool updates_;
   SavedList list_;              // the thread's until `read_` is set
   ListFaults faults_;           // likewise
   int error_ = 0;               // likewise

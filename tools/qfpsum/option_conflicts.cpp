@@ -54,10 +54,16 @@ std::string Conflict(const SumOptions& options) {
   if (options.check && options.audit) {
     return "--audit cannot be used with --check";
   }
+  if (options.update && !options.audit) {
+    return "the --update option is meaningful only with --audit";
+  }
   // Another name of standard input, such as /dev/stdin, reads it too.
   const auto is_stdin = [](const NativeString& name) {
     return EqualsAscii(name, "-") || NamesStandardInput(name.c_str());
   };
+  if (options.update && is_stdin(*options.audit)) {
+    return "--update needs the saved list in a file, not standard input";
+  }
   if (options.audit && is_stdin(*options.audit) &&
       (options.files_from ? is_stdin(*options.files_from)
                           : (options.files.empty() && !options.recursive) ||

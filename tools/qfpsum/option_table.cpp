@@ -79,6 +79,10 @@ constexpr OptionEntry kOptions[] = {
      "print how the files differ from the saved LIST:\nchanged, new, moved "
      "(then from OLD), missing",
      kAny, nullptr, false, SetAudit},
+    {"update", '\0', "",
+     "with --audit, rewrite LIST to the files as they\nare: the new list "
+     "renamed over it, the old one\nkept whole if anything fails",
+     kAny, &S::update, false, nullptr},
     {"exclude", '\0', "PATTERN",
      "leave out what the shell PATTERN matches: its\nlast component, or its "
      "path below the folder\nwalked where PATTERN holds a '/'",

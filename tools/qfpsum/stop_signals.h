@@ -16,6 +16,8 @@
 #ifndef QUICKFP_STOP_SIGNALS_H_
 #define QUICKFP_STOP_SIGNALS_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstddef>
 #include <string_view>
 
@@ -38,6 +40,11 @@ int WriteLines(StandardStream stream, std::string_view lines,
 /// processes never to come between its bytes (PIPE_BUF where it is a pipe),
 /// or 0 where there is no such bound.
 std::size_t AtomicOutputLimit();
+
+/// Records the file at `path` (nullptr for none) as one a stop removes
+/// before it ends the process: a file half made. One at a time; paths
+/// longer than the system's longest are not recorded.
+void SetFileToRemove(const NativeChar* path) noexcept;
 
 /// Records that a line of `columns` columns (0 for none) stands on standard
 /// error, to be erased when a stop ends the process. Async-signal-safe.

@@ -27,6 +27,7 @@ struct SumOptions {
   bool json = false;                       ///< --json: JSON Lines out
   unsigned jobs = 0;                       ///< -j N; 0 for the CPUs' number
   std::optional<NativeString> audit;       ///< --audit=LIST
+  bool update = false;                     ///< --update: LIST rewritten
   std::vector<NativeString> excludes;      ///< --exclude=PATTERN, in order
   bool one_file_system = false;            ///< -x: no walk into another
   bool follow = false;                     ///< -L: links to folders walked

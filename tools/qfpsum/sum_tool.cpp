@@ -134,7 +134,7 @@ RunOutcome RunSum(int argc, char** argv, SumOutput& out) {
   run.progress.Finish();
   NoteUnmatchedPatterns(run.excluded);
   out.Flush();
-  if (run.audit && !FinishAudit(run, outcome.differs)) {
+  if (run.audit && !FinishAudit(run, outcome.all_done, outcome.differs)) {
     outcome.end = RunEnd::kTrouble;
   }
   return outcome;

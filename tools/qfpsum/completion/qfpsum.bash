@@ -55,7 +55,7 @@ _qfpsum()
     esac
     if [[ $cur == -* ]]; then
         local options='--recursive --relative --directory= --files-from= --null --jobs= --zero
-            --json --check --audit= --exclude= --one-file-system --follow --progress
+            --json --check --audit= --update --exclude= --one-file-system --follow --progress
             --ignore-missing --quiet --status --strict --warn --help
             --version -r -C -0 -j -z -c -x -L -w'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -28,12 +28,19 @@ sigset_t caught;                  // the stop signals the handler takes
 
 std::atomic<std::size_t> line_to_erase{0};  // columns, on standard error
 
+// The file a stop removes: its path in `file_to_remove`, written only while
+// `removes_file` is false, read by a handler only once it is true.
+char file_to_remove[PATH_MAX];
+std::atomic<bool> removes_file{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 // Ends the process by `signal`'s default action. Async-signal-safe.
 [[noreturn]] void EndBy(int signal) {
   EraseErrorLine(line_to_erase.exchange(0));
+  if (removes_file.exchange(false)) ::unlink(file_to_remove);
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   ::sigaction(signal, &default_action, nullptr);
@@ -94,6 +101,16 @@ std::size_t CutLine(std::string_view written, char line_end) {
 }
 
 }  // namespace
+
+void SetFileToRemove(const char* path) noexcept {
+  removes_file.store(false);
+  if (path == nullptr) return;
+  const std::string_view text(path);
+  if (text.size() >= sizeof(file_to_remove)) return;
+  std::copy(text.begin(), text.end(), file_to_remove);
+  file_to_remove[text.size()] = '\0';
+  removes_file.store(true);
+}
 
 void CatchStopSignals() {
   ::sigemptyset(&caught);

@@ -21,10 +21,16 @@ std::atomic<int> state{kIdle};
 
 std::atomic<std::size_t> line_to_erase{0};  // columns, on standard error
 
+// The file a stop removes: its path in `file_to_remove`, written only while
+// `removes_file` is false, read by the handler only once it is true.
+wchar_t file_to_remove[32768];
+std::atomic<bool> removes_file{false};
+
 constexpr UINT kStoppedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
 [[noreturn]] void End() {
   EraseErrorLine(line_to_erase.exchange(0));
+  if (removes_file.exchange(false)) ::DeleteFileW(file_to_remove);
   ::ExitProcess(kStoppedStatus);
 }
 
@@ -55,6 +61,16 @@ BOOL WINAPI OnStop(DWORD /*event*/) {
 }
 
 }  // namespace
+
+void SetFileToRemove(const wchar_t* path) noexcept {
+  removes_file.store(false);
+  if (path == nullptr) return;
+  const std::wstring_view text(path);
+  if (text.size() >= std::size(file_to_remove)) return;
+  std::copy(text.begin(), text.end(), file_to_remove);
+  file_to_remove[text.size()] = L'\0';
+  removes_file.store(true);
+}
 
 void CatchStopSignals() { ::SetConsoleCtrlHandler(OnStop, TRUE); }
 
