@@ -149,6 +149,9 @@ TEST_F(UpdateE2eTest, AFaultAtAnyStepLeavesTheOldListByteForByte) {
       std::system("command -v strace >/dev/null") != 0) {
     GTEST_SKIP() << "needs strace, and the tool without a wrapper";
   }
+  if (testing_support::kToolInstrumented) {
+    GTEST_SKIP() << "the sanitizers make system calls of their own";
+  }
   const std::string old = SavedLongTree();
   const std::string reason_of[] = {"No space left on device",
                                    "Input/output error"};
