@@ -487,6 +487,17 @@ class QfpsumThreadTest : public QfpsumFaultTest {
     }
   }
 
+  // Threads of the runtime's own (a sanitizer's), found as those a list's
+  // run at -j 2 needs beyond its caller and its one worker.
+  int OwnThreads() {
+    int own = 0;
+    while (own < 3 &&
+           Limited({"-j", "2", "--files-from=" + list_}, 2 + own).status != 0) {
+      ++own;
+    }
+    return own;
+  }
+
   RunResult Limited(const std::vector<std::string>& args, int processes) {
     const std::string tool = dir_ / "qfpsum";
     if (!fs::exists(tool)) fs::copy_file(QFPSUM_TOOL, tool);
@@ -529,9 +540,10 @@ TEST_F(QfpsumThreadTest, AThreadThatCannotStartEndsTheRunWithItsReason) {
 // -r at -j N runs N threads, its walk's among them: as many processes as
 // jobs are enough.
 TEST_F(QfpsumThreadTest, AWalkRunsInAsManyProcessesAsJobs) {
+  const int own = OwnThreads();
   for (const int jobs : {2, 4, 6, 12}) {
     const RunResult result =
-        Limited({"-j", std::to_string(jobs), "-r", Tree()}, jobs);
+        Limited({"-j", std::to_string(jobs), "-r", Tree()}, jobs + own);
     SCOPED_TRACE(std::to_string(jobs) + " jobs: " + Describe(result));
     EXPECT_EQ(result.out, lines_);
     EXPECT_EQ(result.err, "");
@@ -547,12 +559,7 @@ TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
 // At -j 12 the walk has two helpers, which start after the caller, its 8
 // workers and the walk's own thread: without them the walk lists alone.
 TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
-  // Threads of the runtime's own (a sanitizer's), found as those a run of
-  // -j 5 needs beyond its caller, 3 workers and the walk's thread.
-  int own = 0;
-  while (own < 3 && Limited({"-j", "5", "-r", Tree()}, 5 + own).status != 0) {
-    ++own;
-  }
+  const int own = OwnThreads();
   struct Case {
     int processes;
     bool whole;  // the run's lines, else the message of no thread
