@@ -135,6 +135,13 @@ class WalkAhead {
   static Walker TreeAt(NativeString root, const WalkRules* rules = nullptr,
                        unsigned helpers = 0);
 
+  /// The threads of `jobs` a walk run ahead takes, its helpers' among them,
+  /// so that the walk and the batch it feeds run no more than `jobs`
+  /// together: none for one job (the walk then runs on the caller's
+  /// thread), else its own and TreeWalk::HelpersFor(`jobs`); always fewer
+  /// than `jobs`.
+  static unsigned ThreadsAmong(unsigned jobs);
+
   /// Starts `walker`; throws std::system_error if no thread can start.
   explicit WalkAhead(Walker walker);
   /// Stops the walk wherever it is.

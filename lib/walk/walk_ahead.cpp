@@ -2,6 +2,8 @@
 // its names.
 #include <quickfp/walk.h>
 
+#include <algorithm>
+
 #include "thread_placement.h"
 #include "tree_walk.h"
 
@@ -15,6 +17,12 @@ constexpr std::size_t kChunkSize = 256;
 constexpr std::size_t kChunksAhead = 16;
 
 }  // namespace
+
+unsigned WalkAhead::ThreadsAmong(unsigned jobs) {
+  if (jobs <= 1) return 0;
+  // One job is always left to the batch: the caller's thread.
+  return std::min(jobs - 1, 1 + TreeWalk::HelpersFor(jobs));
+}
 
 WalkAhead::Walker WalkAhead::TreeAt(NativeString root, const WalkRules* rules,
                                     unsigned helpers) {

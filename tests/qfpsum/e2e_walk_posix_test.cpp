@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -618,6 +619,83 @@ TEST_F(WalkTest, AListingCutShortIsReportedWithTheEntriesItGave) {
     EXPECT_LT(lines, kFiles);
     EXPECT_EQ(result.err, "qfpsum: " + big + ": Input/output error\n");
     EXPECT_EQ(result.status, 1);
+  }
+}
+
+// The threads of a run traced for clone, clone3 and exit: the most it had
+// at once, its main thread among them, and those it started.
+struct ThreadCount {
+  int most = 1;
+  int started = 0;
+};
+
+ThreadCount CountThreads(const std::string& trace) {
+  ThreadCount count;
+  int live = 1;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" exit(") != std::string::npos) {
+      --live;
+      continue;
+    }
+    // A clone's return, on its line or on the line that resumes it: the
+    // new thread's id.
+    const std::size_t equals = line.rfind(") = ");
+    if (line.find("clone") == std::string::npos ||
+        equals == std::string::npos ||
+        std::atoi(line.c_str() + equals + 4) <= 0) {
+      continue;
+    }
+    ++count.started;
+    count.most = std::max(count.most, ++live);
+  }
+  return count;
+}
+
+using WalkThreadsTest = testing_support::TracedToolTest;
+
+TEST_F(WalkThreadsTest, AWalkRunsNoMoreThreadsThanItsJobs) {
+  if (testing_support::kToolInstrumented) {
+    GTEST_SKIP() << "a sanitizer starts threads of its own";
+  }
+  for (int folder = 0; folder < 10; ++folder) {
+    for (int file = 0; file < 3; ++file) {
+      File("tree/d" + std::to_string(folder) + "/" + std::to_string(file), "x");
+      File("other/d" + std::to_string(folder) + "/" + std::to_string(file),
+           "x");
+    }
+  }
+  File("alone", "x");
+  struct Case {
+    int jobs;
+    std::vector<std::string> operands;
+    int started;  // threads the run starts; -1 for not counted
+    int lines;
+  };
+  // With one operand the walk and the batch use every job; with two walks
+  // one after the other, each its threads.
+  const Case cases[] = {
+      {1, {"tree"}, 0, 30},
+      {2, {"tree"}, 1, 30},
+      {5, {"tree"}, 4, 30},
+      {6, {"tree"}, 5, 30},
+      {8, {"tree"}, 7, 30},
+      {15, {"tree"}, 14, 30},
+      {8, {"tree", "alone", "other"}, -1, 61},
+  };
+  const std::string trace = (dir_ / "threads.trace").string();
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-j" + std::to_string(c.jobs), "-r"};
+    args.insert(args.end(), c.operands.begin(), c.operands.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    const RunResult result =
+        Traced({"-f", "-o", trace, "-e", "trace=clone,clone3,exit"}, args);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), c.lines);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    const ThreadCount threads = CountThreads(ReadFile(trace));
+    EXPECT_LE(threads.most, c.jobs);
+    if (c.started >= 0) EXPECT_EQ(threads.started, c.started);
   }
 }
 

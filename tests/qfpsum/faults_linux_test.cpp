@@ -487,6 +487,17 @@ class QfpsumThreadTest : public QfpsumFaultTest {
     }
   }
 
+  // Threads of the runtime's own (a sanitizer's), found as those a list's
+  // run at -j 2 needs beyond its caller and its one worker.
+  int OwnThreads() {
+    int own = 0;
+    while (own < 3 &&
+           Limited({"-j", "2", "--files-from=" + list_}, 2 + own).status != 0) {
+      ++own;
+    }
+    return own;
+  }
+
   RunResult Limited(const std::vector<std::string>& args, int processes) {
     const std::string tool = dir_ / "qfpsum";
     if (!fs::exists(tool)) fs::copy_file(QFPSUM_TOOL, tool);
@@ -519,10 +530,24 @@ TEST_F(QfpsumThreadTest, AThreadThatCannotStartEndsTheRunWithItsReason) {
                  << Describe(alone);
   }
   EXPECT_EQ(alone.out, lines_);  // one job starts no thread
-  // No worker at all; at 4 with -r, all three workers and not the walk's
-  // thread.
-  for (const int processes : {1, 4}) {
-    ExpectNoThread(processes, processes == 4 ? "-r" : "");
+  // No worker at all; at 3 with -r, whose walk takes one of the 4 jobs,
+  // both workers and not the walk's thread.
+  for (const int processes : {1, 3}) {
+    ExpectNoThread(processes, processes == 3 ? "-r" : "");
+  }
+}
+
+// -r at -j N runs N threads, its walk's among them: as many processes as
+// jobs are enough.
+TEST_F(QfpsumThreadTest, AWalkRunsInAsManyProcessesAsJobs) {
+  const int own = OwnThreads();
+  for (const int jobs : {2, 4, 6, 12}) {
+    const RunResult result =
+        Limited({"-j", std::to_string(jobs), "-r", Tree()}, jobs + own);
+    SCOPED_TRACE(std::to_string(jobs) + " jobs: " + Describe(result));
+    EXPECT_EQ(result.out, lines_);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
   }
 }
 
@@ -531,21 +556,16 @@ TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
   for (const int processes : {2, 3}) ExpectNoThread(processes, "");
 }
 
-// At -j 12 the walk has two helpers, which start after the caller, its 11
+// At -j 12 the walk has two helpers, which start after the caller, its 8
 // workers and the walk's own thread: without them the walk lists alone.
 TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
-  // Threads of the runtime's own (a sanitizer's), found as those a run of
-  // -j 5 needs beyond its caller, 4 workers and the walk's thread.
-  int own = 0;
-  while (own < 3 && Limited({"-j", "5", "-r", Tree()}, 6 + own).status != 0) {
-    ++own;
-  }
+  const int own = OwnThreads();
   struct Case {
     int processes;
     bool whole;  // the run's lines, else the message of no thread
   };
   for (const Case& c :
-       {Case{12, false}, Case{13, true}, Case{14, true}, Case{15, true}}) {
+       {Case{9, false}, Case{10, true}, Case{11, true}, Case{12, true}}) {
     const RunResult result =
         Limited({"-j", "12", "-r", Tree()}, c.processes + own);
     SCOPED_TRACE(std::to_string(c.processes) +

@@ -272,6 +272,22 @@ TEST_F(BigTreeTest, WalkAheadStopsWhereverTheCallerLeavesIt) {
   }  // each destructor returns, with the walk waiting, running or done
 }
 
+TEST(WalkAhead, TakesItsThreadsFromTheJobsAndLeavesTheCallersToTheBatch) {
+  struct Case {
+    unsigned jobs;
+    unsigned threads;
+  };
+  // Its own from two jobs on, a helper's more for each six, at most three.
+  for (const Case c :
+       {Case{1, 0}, Case{2, 1}, Case{5, 1}, Case{6, 2}, Case{11, 2},
+        Case{12, 3}, Case{15, 3}, Case{18, 4}, Case{kMostJobs, 4}}) {
+    SCOPED_TRACE(c.jobs);
+    EXPECT_EQ(WalkAhead::ThreadsAmong(c.jobs), c.threads);
+    EXPECT_EQ(WalkAhead::ThreadsAmong(c.jobs),
+              c.jobs == 1 ? 0 : 1 + TreeWalk::HelpersFor(c.jobs));
+  }
+}
+
 TEST(WalkAhead, GivesAFolderThatCannotBeReadAsAFailure) {
   WalkAhead walk_ahead(WalkAhead::TreeAt(ToNative("no such folder")));
   FileRequest file;

@@ -54,7 +54,7 @@ bool Fingerprint(Run& run, const FileTaker& take, NameSource::Names names,
         all_printed =
             TakeResult(run, file.path, result, take, written) && all_printed;
       },
-      BatchOptions{.jobs = run.jobs, .leave_to_exit = true});
+      BatchOptions{.jobs = source.BatchJobs(), .leave_to_exit = true});
   source.ReportBefore(SIZE_MAX);
   return all_printed && !source.Failed();
 }

@@ -23,7 +23,8 @@
 namespace quickfp {
 
 // The names to fingerprint, with every directory walked under -r: on the
-// caller's thread with one job, else ahead on a thread of its own.
+// caller's thread with one job, else ahead on threads of its own, which
+// count among the jobs (BatchJobs).
 class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
@@ -48,6 +49,15 @@ class NameSource {
       run_.progress.ListingDone();
     }
     return more;
+  }
+
+  // The threads of the batch that takes these names: the run's jobs, less
+  // those of a walk ahead under -r, so that a run never has more threads
+  // than its jobs (the caller's among them).
+  [[nodiscard]] unsigned BatchJobs() const {
+    return run_.options.recursive
+               ? run_.jobs - WalkAhead::ThreadsAmong(run_.jobs)
+               : run_.jobs;
   }
 
   // Writes the messages of the walks that come before the result of the
