@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace quickfp {
 
@@ -28,7 +29,13 @@ class FileReplacement {
                                               int& error);
   /// Removes the new file, unless it was committed.
   ~FileReplacement();
-  FileReplacement(FileReplacement&& other) noexcept;
+  FileReplacement(FileReplacement&& other) noexcept
+      : path_(std::move(other.path_)),
+        temporary_(std::move(other.temporary_)),
+        handle_(other.handle_) {
+    other.temporary_.clear();
+    other.handle_ = -1;
+  }
   FileReplacement& operator=(FileReplacement&&) = delete;
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

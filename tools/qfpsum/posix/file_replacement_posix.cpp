@@ -99,14 +99,6 @@ std::optional<FileReplacement> FileReplacement::Begin(const NativeString& given,
   return std::nullopt;
 }
 
-FileReplacement::FileReplacement(FileReplacement&& other) noexcept
-    : path_(std::move(other.path_)),
-      temporary_(std::move(other.temporary_)),
-      handle_(other.handle_) {
-  other.temporary_.clear();
-  other.handle_ = -1;
-}
-
 FileReplacement::~FileReplacement() {
   int error = 0;
   Close(error);
