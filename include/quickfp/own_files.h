@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "native_text.h"
+#include <quickfp/native_text.h>
 
 namespace quickfp {
 

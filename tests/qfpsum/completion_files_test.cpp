@@ -69,8 +69,8 @@ TEST(CompletionFiles, BashOffersTheTablesOptions) {
 
 TEST(CompletionFiles, ZshOffersTheTablesOptions) {
   const std::string zsh = Contents("_qfpsum");
-  // A spec starts after a quote, "'*" (one given more than once), a list of
-  // those it excludes, or within a brace of its two names.
+  // An option's entry starts after a quote, "'*" (one given more than once),
+  // a list of those it excludes, or within a brace of its two names.
   std::set<std::string> offered =
       Matches(zsh, "(?:[{,']|'\\*|\\))(--[a-z0-9-]+=?)");
   for (const std::string& letter : Matches(zsh, "[{,]-([a-zA-Z0-9])\\+?[,}]")) {

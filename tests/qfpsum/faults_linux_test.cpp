@@ -109,6 +109,12 @@ class QfpsumFaultTest : public ToolTest {
     const RunResult checked = Qfpsum({"-c", saved_});
     ASSERT_EQ(checked.status, 0) << checked.err;
     checked_ = checked.out;
+    for (auto [form, out] :
+         {std::pair{"--json", &json_}, std::pair{"--relative", &relative_}}) {
+      const RunResult run = Qfpsum({"-j", "1", form, "-r", Tree()});
+      ASSERT_EQ(run.status, 0) << run.err;
+      *out = run.out;
+    }
   }
 
   std::string Tree() const { return (dir_ / "tree").string(); }
@@ -122,7 +128,9 @@ class QfpsumFaultTest : public ToolTest {
   std::vector<Mode> Modes() const {
     return {{"-r", {"-r", Tree()}, lines_},
             {"a list", {"--files-from=" + list_}, ListLines()},
-            {"-c", {"-c", saved_}, checked_}};
+            {"-c", {"-c", saved_}, checked_},
+            {"--json -r", {"--json", "-r", Tree()}, json_},
+            {"--relative -r", {"--relative", "-r", Tree()}, relative_}};
   }
   // The lines of the list's files, in the list's order.
   std::string ListLines() const {
@@ -140,8 +148,10 @@ class QfpsumFaultTest : public ToolTest {
 
   std::string list_;
   std::string saved_;
-  std::string lines_;    // of the tree, walked
-  std::string checked_;  // of the saved list, checked
+  std::string lines_;     // of the tree, walked
+  std::string checked_;   // of the saved list, checked
+  std::string json_;      // of the tree, walked, as JSON objects
+  std::string relative_;  // of the tree, walked, names below it
 };
 
 // Memory running out at each allocation in turn, at `jobs`: a normal run or
