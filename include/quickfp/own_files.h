@@ -3,10 +3,10 @@
 #ifndef QUICKFP_OWN_FILES_H_
 #define QUICKFP_OWN_FILES_H_
 
+#include <quickfp/native_text.h>
+
 #include <cstdint>
 #include <vector>
-
-#include <quickfp/native_text.h>
 
 namespace quickfp {
 

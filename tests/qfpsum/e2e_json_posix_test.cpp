@@ -67,44 +67,5 @@ TEST_F(JsonTest, WritesAnObjectALineAndKeepsItsMessages) {
             "missing\n");
 }
 
-TEST_F(JsonTest, RunsIntoOnePipeNeverTearEachOthersObjects) {
-  // Objects of several lengths, so that a pipe's pieces fall within them;
-  // with -z too, whose objects end in a newline all the same.
-  std::string names;
-  for (int i = 0; i < 40; ++i) {
-    const std::string name =
-        std::string(20 + i * 5, static_cast<char>('a' + i % 26)) + "_" +
-        std::to_string(i);
-    File(name, std::string(i, 'x'));
-    names += name + "\n";
-  }
-  std::string list;
-  for (int i = 0; i < 60; ++i) list += names;
-  File("names", list);
-  for (const std::string options : {"--json", "--json -z"}) {
-    const std::string run = "$QFPSUM " + options + " --files-from=names";
-    std::set<std::string> objects;
-    std::istringstream each(Shell(run, ShellTools::kWrapped).out);
-    for (std::string line; std::getline(each, line);) objects.insert(line);
-    ASSERT_EQ(objects.size(), 40U) << options;
-    const int tries = ToolWrapper().empty() ? 5 : 1;
-    for (int t = 0; t < tries; ++t) {
-      std::string script = "(";
-      for (int r = 0; r < 3; ++r) script.append(run).append(" & ");
-      script.append("wait) | cat");
-      const RunResult three = Shell(script, ShellTools::kWrapped);
-      ASSERT_EQ(three.status, 0) << three.err;
-      std::istringstream got(three.out);
-      int count = 0;
-      int torn = 0;
-      for (std::string line; std::getline(got, line); ++count) {
-        if (objects.count(line) == 0) ++torn;
-      }
-      EXPECT_EQ(torn, 0) << options << ", try " << t;
-      EXPECT_EQ(count, 3 * 40 * 60) << options;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace quickfp

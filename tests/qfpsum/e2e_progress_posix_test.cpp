@@ -206,41 +206,6 @@ TEST_F(ProgressTest, IsErasedBeforeOutputToTheSameTerminalAndAtEveryEnd) {
   EXPECT_EQ(Screen(stopped.err), std::vector<std::string>{}) << stopped.err;
 }
 
-TEST_F(ProgressTest, RunsIntoOnePipeNeverTearEachOthersLines) {
-  // Lines of several lengths, so that a pipe's pieces fall within lines.
-  std::string names;
-  std::set<std::string> lines;
-  for (int i = 0; i < 40; ++i) {
-    const std::string name =
-        std::string(20 + i * 5, static_cast<char>('a' + i % 26)) + "_" +
-        std::to_string(i);
-    File(name, std::string(i, 'x'));
-    names += name + "\n";
-  }
-  std::string list;
-  for (int i = 0; i < 60; ++i) list += names;
-  File("names", list);
-  const RunResult one = Shell("$Q --files-from=names");
-  std::istringstream each(one.out);
-  for (std::string line; std::getline(each, line);) lines.insert(line);
-  ASSERT_EQ(lines.size(), 40U);
-  const int tries = ToolWrapper().empty() ? 10 : 2;
-  for (int t = 0; t < tries; ++t) {
-    const RunResult three = Shell(
-        "($Q --files-from=names & $Q --files-from=names & "
-        "$Q --files-from=names & wait) | cat");
-    ASSERT_EQ(three.status, 0) << three.err;
-    std::istringstream got(three.out);
-    int count = 0;
-    int torn = 0;
-    for (std::string line; std::getline(got, line); ++count) {
-      if (lines.count(line) == 0) ++torn;
-    }
-    EXPECT_EQ(torn, 0) << "try " << t;
-    EXPECT_EQ(count, 3 * 40 * 60);
-  }
-}
-
 TEST_F(ProgressTest, AFileThatCannotGrowKeepsOnlyWholeLines) {
   // Lines of many lengths, so that the limit cuts one.
   std::string names;

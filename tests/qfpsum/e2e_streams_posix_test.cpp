@@ -1,9 +1,12 @@
 // The options that shape a run's names and lines (--relative, -C, --json) on
 // every kind of stream: the list from a file, a pipe, a FIFO or process
 // substitution; the output to a pipe, a terminal, a full disk or a file that
-// cannot grow; a stop signal while the output waits on its reader.
+// cannot grow; a stop signal while the output waits on its reader; runs
+// writing into one pipe.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,8 @@ class StreamsTest : public testing_support::ToolTest {
     ToolTest::SetUp();
     for (int i = 0; i < 40; ++i) {
       File("d/sub" + std::to_string(i % 4) + "/f" + std::to_string(i),
-           std::string(static_cast<std::size_t>(i) * 300, 'a' + i % 26));
+           std::string(static_cast<std::size_t>(i) * 300,
+                       static_cast<char>('a' + i % 26)));
     }
     File("d/odd\nname", "odd");
     std::string names;
@@ -152,6 +156,52 @@ TEST_F(StreamsTest, AStopSignalMidWriteLeavesWholeObjects) {
   }
   EXPECT_GT(objects, 0);
   EXPECT_LT(objects, 1500) << "the run was not stopped mid-way";
+}
+
+TEST_F(StreamsTest, RunsIntoOnePipeNeverTearEachOthersLines) {
+  // Lines of several lengths, so that a pipe's pieces fall within them;
+  // JSON objects too, which end in a newline with -z all the same.
+  std::string names;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name =
+        std::string(20 + i * 5, static_cast<char>('a' + i % 26)) + "_" +
+        std::to_string(i);
+    File(name, std::string(i, 'x'));
+    names += name + "\n";
+  }
+  std::string list;
+  for (int i = 0; i < 60; ++i) list += names;
+  File("names", list);
+  struct Case {
+    const char* options;
+    int tries;  // without a wrapper; one in five of them under one
+  };
+  for (const Case c : {Case{"", 10}, Case{"--json", 5}, Case{"--json -z", 5}}) {
+    SCOPED_TRACE(c.options);
+    const std::string run =
+        "$QFPSUM " + std::string(c.options) + " --files-from=names";
+    std::set<std::string> lines;
+    std::istringstream each(Bash(run).out);
+    for (std::string line; std::getline(each, line);) lines.insert(line);
+    ASSERT_EQ(lines.size(), 40U);
+    const int tries =
+        testing_support::ToolWrapper().empty() ? c.tries : c.tries / 5;
+    std::string three_runs = "(";
+    for (int r = 0; r < 3; ++r) three_runs.append(run).append(" & ");
+    three_runs.append("wait) | cat");
+    for (int t = 0; t < tries; ++t) {
+      const RunResult three = Bash(three_runs);
+      ASSERT_EQ(three.status, 0) << three.err;
+      std::istringstream got(three.out);
+      int count = 0;
+      int torn = 0;
+      for (std::string line; std::getline(got, line); ++count) {
+        if (lines.count(line) == 0) ++torn;
+      }
+      EXPECT_EQ(torn, 0) << "try " << t;
+      EXPECT_EQ(count, 3 * 40 * 60);
+    }
+  }
 }
 
 }  // namespace
