@@ -515,9 +515,10 @@ TEST_F(WalkTest, WalkMessagesComeAfterTheLinesBeforeThemAtEveryJobs) {
   if (::geteuid() == 0) options.uid = 65534;  // which the folder keeps out
   for (const char* jobs : {"-j1", "-j2", "-j8"}) {
     SCOPED_TRACE(jobs);
-    const RunResult result = RunQuickfp(
-        {"-c", "exec \"$0\" \"$@\" 2>&1", QFPSUM_TOOL, jobs, "-r", "-L", "t"},
-        options);
+    const RunResult result =
+        RunQuickfp({"-c", "exec \"$0\" \"$@\" 2>&1", QfpsumForOthers(), jobs,
+                    "-r", "-L", "t"},
+                   options);
     EXPECT_TRUE(result.out == expected)
         << result.out.substr(result.out.size() > 9000 ? 9000 : 0, 900);
     EXPECT_EQ(result.status, 1);

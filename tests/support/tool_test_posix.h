@@ -52,9 +52,23 @@ class ToolRunTest : public FolderTest {
  protected:
   /// Runs qfpsum with `args` in the test's folder, unless `options` name
   /// another; a relative RunOptions::stdout_file lies in the folder too.
+  /// A run as another user (RunOptions::uid) runs QfpsumForOthers().
   RunResult Qfpsum(const std::vector<std::string>& args,
                    RunOptions options = {}) const {
+    if (options.uid != static_cast<uid_t>(-1) && options.program.empty()) {
+      options.program = QfpsumForOthers();
+    }
     return RunQfpsum(args, InFolder(std::move(options)));
+  }
+
+  /// qfpsum copied into the test's folder (once), for runs as another user,
+  /// to whom the build tree may be closed (a clone in a private folder).
+  std::string QfpsumForOthers() const {
+    const std::filesystem::path copy = dir_ / ".qfpsum";
+    if (!std::filesystem::exists(copy)) {
+      std::filesystem::copy_file(QfpsumPath(), copy);
+    }
+    return copy.string();
   }
 
   /// Runs `script` with a shell (/bin/sh unless `options` name another
