@@ -111,6 +111,15 @@ class HeldRun {
     return false;
   }
 
+  // What each thread of the run is in, as a failure to see it held shows.
+  [[nodiscard]] std::string Calls() const {
+    std::string calls;
+    for (const auto& [thread, call] : ThreadCalls(pid_)) {
+      calls += std::to_string(thread) + ": " + call + "\n";
+    }
+    return calls;
+  }
+
   // Reads the rest of standard output and waits for the run's end: its
   // exit status, -1 if it had to be killed.
   int Finish(std::string& out) {
@@ -158,7 +167,7 @@ SwappedRun RunSwappingForLinks(const std::vector<std::string>& args,
   SwappedRun result;
   {
     HeldRun run(args, err_file);
-    EXPECT_TRUE(run.AwaitHeld()) << ReadFile(err_file);
+    EXPECT_TRUE(run.AwaitHeld()) << ReadFile(err_file) << run.Calls();
     for (const std::string& folder : folders) {
       fs::rename(tree / folder, tree.parent_path() / (folder + ".aside"));
       fs::create_directory_symlink("../outside", tree / folder);
