@@ -54,14 +54,19 @@ std::vector<std::pair<pid_t, std::string>> ThreadCalls(pid_t pid) {
 
 // True when qfpsum, `pid`, is held: its main thread waits to write to a full
 // pipe, and every other thread sleeps on a futex (the walk ahead with its
-// names queued, the workers with no work).
+// names queued, the workers with no work) or in io_uring_enter (the ring's
+// own workers, which the kernel adds to the process when a read or an open
+// cannot be done at once).
 bool Held(pid_t pid) {
   static constexpr char kWrite[] = "1";
   static constexpr char kFutex[] = "202";
+  static constexpr char kRingEnter[] = "426";
   const auto calls = ThreadCalls(pid);
   if (calls.empty()) return false;
   for (const auto& [thread, call] : calls) {
-    if (call != (thread == pid ? kWrite : kFutex)) return false;
+    if (thread == pid ? call != kWrite : call != kFutex && call != kRingEnter) {
+      return false;
+    }
   }
   return true;
 }
