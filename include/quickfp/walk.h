@@ -11,17 +11,12 @@
 #include <quickfp/native_text.h>
 #include <quickfp/own_files.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace quickfp {
@@ -79,9 +74,10 @@ class TreeWalk {
   /// Called with a directory that could not be read and the reason.
   using FailureHandler = std::function<void(NativeStringView, std::error_code)>;
 
-  /// Threads that list folders ahead of a walk that feeds `jobs` workers:
-  /// one for each six (none below six, so that a few jobs need no more
-  /// threads than the walk's own), at most three.
+  /// Threads that list folders ahead of a walk that feeds a batch of `jobs`
+  /// threads in all, taken from them: one for each six, at most three, and
+  /// none below six, where the walk's own thread lists faster than the
+  /// files are done; always fewer than `jobs`.
   static unsigned HelpersFor(unsigned jobs);
 
   /// A walk of the directory `root`; its files are named `root`, the
@@ -111,67 +107,6 @@ class TreeWalk {
  private:
   class Impl;  // lib/walk/tree_walk.h
   std::unique_ptr<Impl> impl_;
-};
-
-/// One thing a walk gives: a file, or a directory that could not be read
-/// (`failure` set, `file.path` its name).
-struct WalkItem {
-  FileRequest file;
-  std::error_code failure;
-};
-
-/// Runs a walk on a thread of its own while the caller's thread hands on
-/// the names it has: with many jobs, a walk on the caller's thread is slower
-/// than the files. At most a few thousand names wait, however far behind
-/// the caller falls.
-class WalkAhead {
- public:
-  /// Hands each item of a walk to `add`, in order, until the walk is done
-  /// or `add` returns false; runs on the walk's thread.
-  using Walker = std::function<void(const std::function<bool(WalkItem&)>& add)>;
-
-  /// The walk of TreeWalk at `root`, with `rules` (which must outlive it)
-  /// and `helpers` listing ahead of it.
-  static Walker TreeAt(NativeString root, const WalkRules* rules = nullptr,
-                       unsigned helpers = 0);
-
-  /// The threads of `jobs` a walk run ahead takes, its helpers' among them,
-  /// so that the walk and the batch it feeds run no more than `jobs`
-  /// together: none for one job (the walk then runs on the caller's
-  /// thread), else its own and TreeWalk::HelpersFor(`jobs`); always fewer
-  /// than `jobs`.
-  static unsigned ThreadsAmong(unsigned jobs);
-
-  /// Starts `walker`; throws std::system_error if no thread can start.
-  explicit WalkAhead(Walker walker);
-  /// Stops the walk wherever it is.
-  ~WalkAhead();
-  WalkAhead(const WalkAhead&) = delete;
-  WalkAhead& operator=(const WalkAhead&) = delete;
-
-  /// Sets `file` to the next file, or to a directory that could not be read
-  /// with `failure` set to why (else cleared), in the walk's order; false
-  /// when the walk is done. Rethrows what stopped the walk's thread, once
-  /// the items before it are taken.
-  bool Next(FileRequest& file, std::error_code& failure);
-
- private:
-  using Chunk = std::vector<WalkItem>;
-
-  void Walk(const Walker& walker);
-  // Hands `chunk` on, waiting while the caller is far enough behind, and
-  // leaves it empty; false once the caller has stopped the walk.
-  bool Hand(Chunk& chunk);
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Chunk> ready_;
-  bool finished_ = false;  // the walk handed on its last chunk
-  bool stopped_ = false;   // the caller wants no more
-  std::exception_ptr failure_;
-  Chunk current_;  // the caller's, taken from `ready_`
-  std::size_t next_ = 0;
-  std::thread thread_;  // last: it starts once the rest is ready
 };
 
 /// A folder of a walk to list on its own, as a task of a walk split among

@@ -13,12 +13,16 @@ import quickfp
 
 
 PF_EXITING = 0x4  # the kernel's flag of a thread on its way out
+# The kernel's flag of its own workers for a ring's operations that cannot
+# be done at once: they live in the process for seconds after, no thread of
+# the module's.
+PF_IO_WORKER = 0x10
 
 
 def threads():
-    """The process's threads, but those on their way out: the kernel lists a
-    thread for a moment after its join returns (the join wakes as the thread
-    leaves its memory), already exiting."""
+    """The process's threads, but those on their way out (the kernel lists a
+    thread for a moment after its join returns: the join wakes as the thread
+    leaves its memory, already exiting) and the kernel's ring workers."""
     gc.collect()  # iterators a failed test left behind
     count = 0
     for task in os.listdir("/proc/self/task"):
@@ -28,7 +32,8 @@ def threads():
                 fields = stat.read().rpartition(b")")[2].split()
         except OSError:
             continue  # gone since the listing
-        count += len(fields) > 6 and not int(fields[6]) & PF_EXITING
+        flags = int(fields[6]) if len(fields) > 6 else PF_EXITING
+        count += not flags & (PF_EXITING | PF_IO_WORKER)
     return count
 
 

@@ -240,84 +240,17 @@ TEST_F(RaceTreeTest, HelpersReportFailuresWhereTheWalkComesToThem) {
   }
 }
 
-TEST_F(BigTreeTest, WalkAheadGivesTheNamesOfTheWalkInItsOrder) {
-  std::vector<NativeString> walked;
-  TreeWalk walk(dir_.native(), [](NativeStringView, std::error_code) {
-    FAIL() << "no directory should fail";
-  });
-  for (FileRequest file; walk.Next(file);) walked.push_back(file.path);
-  ASSERT_EQ(walked.size(), 6000u);
-
-  std::vector<NativeString> ahead;
-  WalkAhead walk_ahead(WalkAhead::TreeAt(dir_.native()));
-  FileRequest file;
-  std::error_code failure;
-  while (walk_ahead.Next(file, failure)) {
-    EXPECT_FALSE(failure);
-    ahead.push_back(file.path);
-  }
-  EXPECT_EQ(ahead, walked);
-  EXPECT_FALSE(walk_ahead.Next(file, failure));  // and stays done
-}
-
-TEST_F(BigTreeTest, WalkAheadStopsWhereverTheCallerLeavesIt) {
-  for (const int taken : {0, 1, 5000}) {
-    SCOPED_TRACE(taken);
-    WalkAhead walk_ahead(WalkAhead::TreeAt(dir_.native()));
-    FileRequest file;
-    std::error_code failure;
-    for (int i = 0; i < taken; ++i) ASSERT_TRUE(walk_ahead.Next(file, failure));
-    // Time for the walk to get as far ahead as it may, and wait there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }  // each destructor returns, with the walk waiting, running or done
-}
-
-TEST(WalkAhead, TakesItsThreadsFromTheJobsAndLeavesTheCallersToTheBatch) {
+TEST(TreeWalk, TakesItsHelpersFromTheJobsAndLeavesTheCallersToTheBatch) {
   struct Case {
     unsigned jobs;
-    unsigned threads;
+    unsigned helpers;
   };
-  // Its own from two jobs on, a helper's more for each six, at most three.
+  // None below six jobs, one for each six, at most three.
   for (const Case c :
-       {Case{1, 0}, Case{2, 1}, Case{5, 1}, Case{6, 2}, Case{11, 2},
-        Case{12, 3}, Case{15, 3}, Case{18, 4}, Case{kMostJobs, 4}}) {
+       {Case{1, 0}, Case{2, 0}, Case{5, 0}, Case{6, 1}, Case{11, 1},
+        Case{12, 2}, Case{15, 2}, Case{18, 3}, Case{kMostJobs, 3}}) {
     SCOPED_TRACE(c.jobs);
-    EXPECT_EQ(WalkAhead::ThreadsAmong(c.jobs), c.threads);
-    EXPECT_EQ(WalkAhead::ThreadsAmong(c.jobs),
-              c.jobs == 1 ? 0 : 1 + TreeWalk::HelpersFor(c.jobs));
-  }
-}
-
-TEST(WalkAhead, GivesAFolderThatCannotBeReadAsAFailure) {
-  WalkAhead walk_ahead(WalkAhead::TreeAt(ToNative("no such folder")));
-  FileRequest file;
-  std::error_code failure;
-  ASSERT_TRUE(walk_ahead.Next(file, failure));
-  EXPECT_EQ(file.path, ToNative("no such folder"));
-  EXPECT_TRUE(failure);
-  EXPECT_FALSE(walk_ahead.Next(file, failure));
-}
-
-TEST(WalkAhead, RethrowsWhatStoppedTheWalksThreadAfterTheNamesBeforeIt) {
-  // Memory that runs out in the walk's thread, before its first name, after
-  // some, and past what may wait ahead: never a list cut short in silence.
-  for (const int given : {0, 10, 9000}) {
-    SCOPED_TRACE(given);
-    WalkAhead walk_ahead([given](const auto& add) {
-      WalkItem item;
-      for (int i = 0; i < given; ++i) {
-        item.file.path = ToNative(std::to_string(i));
-        if (!add(item)) return;
-      }
-      throw std::bad_alloc();
-    });
-    FileRequest file;
-    std::error_code failure;
-    for (int i = 0; i < given; ++i) {
-      ASSERT_TRUE(walk_ahead.Next(file, failure));
-      EXPECT_EQ(file.path, ToNative(std::to_string(i)));
-    }
-    EXPECT_THROW(walk_ahead.Next(file, failure), std::bad_alloc);
+    EXPECT_EQ(TreeWalk::HelpersFor(c.jobs), c.helpers);
   }
 }
 

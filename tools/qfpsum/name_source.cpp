@@ -29,14 +29,6 @@ bool NameSource::NextName(FileRequest& file) {
   for (;;) {
     if (walk_ && walk_->Next(file)) return true;
     walk_.reset();
-    if (ahead_) {
-      std::error_code failure;
-      while (ahead_->Next(file, failure)) {
-        if (!failure) return true;
-        Unreadable(file.path, failure);
-      }
-      ahead_.reset();
-    }
     // A name given is opened by its path.
     file.folder = FolderRef();
     file.name_at = 0;
@@ -49,17 +41,12 @@ bool NameSource::NextName(FileRequest& file) {
       roots_.push_back({given_, path, walked});
     }
     if (!walked) return true;
-    if (run_.jobs > 1) {
-      ahead_.emplace(WalkAhead::TreeAt(path, &run_.rules,
-                                       TreeWalk::HelpersFor(run_.jobs)));
-    } else {
-      walk_.emplace(
-          path,
-          [this](NativeStringView directory, std::error_code error) {
-            Unreadable(directory, error);
-          },
-          &run_.rules);
-    }
+    walk_.emplace(
+        path,
+        [this](NativeStringView directory, std::error_code error) {
+          Unreadable(directory, error);
+        },
+        &run_.rules, TreeWalk::HelpersFor(run_.jobs));
   }
 }
 

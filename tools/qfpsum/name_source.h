@@ -22,9 +22,9 @@
 
 namespace quickfp {
 
-// The names to fingerprint, with every directory walked under -r: on the
-// caller's thread with one job, else ahead on threads of its own, which
-// count among the jobs (BatchJobs).
+// The names to fingerprint, with every directory walked under -r on the
+// batch's caller's thread, its helpers listing ahead on threads that count
+// among the jobs (BatchJobs).
 class NameSource {
  public:
   using Names = std::function<bool(NativeString&)>;
@@ -52,12 +52,11 @@ class NameSource {
   }
 
   // The threads of the batch that takes these names: the run's jobs, less
-  // those of a walk ahead under -r, so that a run never has more threads
-  // than its jobs (the caller's among them).
+  // the walk's helpers under -r, so that a run never has more threads than
+  // its jobs (the caller's among them).
   [[nodiscard]] unsigned BatchJobs() const {
-    return run_.options.recursive
-               ? run_.jobs - WalkAhead::ThreadsAmong(run_.jobs)
-               : run_.jobs;
+    return run_.options.recursive ? run_.jobs - TreeWalk::HelpersFor(run_.jobs)
+                                  : run_.jobs;
   }
 
   // Writes the messages of the walks that come before the result of the
@@ -103,7 +102,6 @@ class NameSource {
   std::deque<Held> held_;
   std::deque<Root> roots_;  // with --relative, of the names not yet written
   std::optional<TreeWalk> walk_;
-  std::optional<WalkAhead> ahead_;
 };
 
 // The names of a list, one a record; empty ones are passed over, and one
