@@ -2,17 +2,24 @@
 """The fair benchmark of many files in one run: qfpsum against floors that
 do the same work and print the same lines (bench/fair_floor.c), in paired
 rounds, and the machine's limit beside. Cells: warm and cold, 1 KB and
-40 KB, all CPUs and one thread, a list and -r. Each round runs every
-program of a cell once, in an order drawn from the printed seed; the
-ratio of a round is the floor's time over qfpsum's in that round (above 1:
-qfpsum faster). Before each warm round the tree's pages are checked in the
-cache, after each eviction checked out of it; the load and the tree's
-layout on the disk are recorded. Writes RAW/rounds.tsv and RAW/cells.json.
+40 KB, all CPUs and one thread, a list and -r; the cold ones on a tree
+written in the order of its names (contiguous on the disk) and on one
+written in a shuffled order (scattered). Each round runs every program of a
+cell once, in an order drawn from the printed seed. A cell's floors: the
+plain one, and in cold cells the one with reads ahead (about 128 files in
+flight in all, as the batch keeps while reads wait); its best floor is the
+one of the lowest median, and the ratio of a round is that floor's time
+over qfpsum's in that round (above 1: qfpsum faster). The warm all-CPU
+cells also run qfpsum at -j 8, for its rise to all CPUs. Before each warm
+round the tree's pages are checked in the cache, after each eviction
+checked out of it; the load and the trees' layout on the disk are recorded.
+Writes RAW/rounds.tsv and RAW/cells.json.
 Usage: fair.py RAW DATA ROUNDS [SEED] [--cells=warm,cold]"""
 import json
 import os
 import pathlib
 import random
+import statistics
 import subprocess
 import sys
 import time
@@ -40,13 +47,38 @@ def timed(argv, cwd):
     return time.perf_counter() - start
 
 
-def programs(tree, jobs, walk):
-    """The programs of a cell: qfpsum first, then its floors."""
-    if walk:
-        return {"qfpsum": [QFPSUM, "-j", str(jobs), "-r", tree],
-                "floor": [FLOOR, "walk", tree, str(jobs)]}
-    return {"qfpsum": [QFPSUM, "-j", str(jobs), f"--files-from={tree}.txt"],
-            "floor": [FLOOR, "list", f"{tree}.txt", str(jobs)]}
+# Files in flight in all for the floors with reads ahead.
+AHEAD_FILES = 128
+SCALED_FROM = 8  # jobs of the warm cells' qfpsum to rise from
+
+
+def programs(tree, jobs, walk, temp, cpus):
+    """The programs of a cell: qfpsum, its floors ("floor..."), and at all
+    CPUs warm, qfpsum at SCALED_FROM jobs."""
+    def qfpsum(j):
+        return [QFPSUM, "-j", str(j), *(["-r", tree] if walk
+                                        else [f"--files-from={tree}.txt"])]
+    source = ["walk", tree] if walk else ["list", f"{tree}.txt"]
+    out = {"qfpsum": qfpsum(jobs), "floor": [FLOOR, *source, str(jobs)]}
+    if temp == "cold":
+        out["floor ahead"] = [FLOOR, *source, str(jobs),
+                              str(max(8, AHEAD_FILES // jobs))]
+    elif jobs == cpus and cpus > SCALED_FROM:
+        out[f"qfpsum -j {SCALED_FROM}"] = qfpsum(SCALED_FROM)
+    return out
+
+
+def machine_limit(data, rounds, cpus):
+    """The pinned loop over the warm 1 KB list, all CPUs, in files/s: the
+    machine's limit, measured beside the warm cells."""
+    timed([FLOOR, "list", "1KB.txt", str(cpus)], data)  # the cache warmed
+    limit = []
+    for _ in range(max(3, rounds)):
+        if float(tool("resident", "1KB.txt", cwd=data)) < 0.99:
+            timed([FLOOR, "list", "1KB.txt", str(cpus)], data)
+        files, seconds, _ = tool("limit", "1KB.txt", str(cpus), cwd=data).split()
+        limit.append(int(files) / float(seconds))
+    return limit
 
 
 def main():
@@ -64,13 +96,18 @@ def main():
     raw.mkdir(parents=True, exist_ok=True)
     cells = []
     lines = ["cell\tround\tprogram\tseconds\tload"]
-    layout = {t: tool("layout", f"{t}.txt", cwd=data) for t in ("1KB", "40KB")}
+    layout = {t: tool("layout", f"{t}.txt", cwd=data)
+              for t in ("1KB", "40KB", "1KBs", "40KBs")}
+    limit = []
     for temp in temps:
-        for tree in ("1KB", "40KB"):
+        if temp == "cold" and not limit:
+            limit = machine_limit(data, rounds, cpus)
+        # The scattered trees are named with an "s".
+        for tree in ("1KB", "40KB") + (("1KBs", "40KBs") if temp == "cold" else ()):
             for jobs in (cpus, 1):
                 for walk in (False, True):
                     name = f"{temp} {tree} -j {jobs} {'-r' if walk else 'list'}"
-                    argvs = programs(tree, jobs, walk)
+                    argvs = programs(tree, jobs, walk, temp, cpus)
                     times = {p: [] for p in argvs}
                     residency = []
                     load_start = load()
@@ -87,16 +124,16 @@ def main():
                             seconds = timed(argvs[p], data)
                             times[p].append(seconds)
                             lines.append(f"{name}\t{r}\t{p}\t{seconds:.6f}\t{load()}")
-                    ratios = [f / q for f, q in zip(times["floor"], times["qfpsum"])]
-                    cells.append({"cell": name, "times": times, "ratios": ratios,
+                    floors = [p for p in times if p.startswith("floor")]
+                    best = min(floors, key=lambda p: statistics.median(times[p]))
+                    ratios = [f / q for f, q in zip(times[best], times["qfpsum"])]
+                    cells.append({"cell": name, "times": times, "best": best,
+                                  "ratios": ratios,
                                   "residency": [min(residency), max(residency)],
                                   "load": [load_start, load()]})
                     print(name, " ".join(f"{x:.3f}" for x in sorted(ratios)), flush=True)
-    # The limit: the pinned loop over the warm 1 KB list, all CPUs.
-    limit = []
-    for _ in range(max(3, rounds)):
-        files, seconds, _ = tool("limit", "1KB.txt", str(cpus), cwd=data).split()
-        limit.append(int(files) / float(seconds))
+    if not limit:
+        limit = machine_limit(data, rounds, cpus)
     (raw / "rounds.tsv").write_text("\n".join(lines) + "\n")
     (raw / "cells.json").write_text(json.dumps({
         "seed": seed, "rounds": rounds, "cpus": cpus, "layout": layout,

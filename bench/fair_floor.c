@@ -4,9 +4,15 @@
  * three sums) and prints the line qfpsum prints ("SUMS SIZE  NAME"), its
  * threads claiming 16 files at a time from one atomic counter, as the
  * batch's claims do, each thread with a descriptor table of its own:
- *   list LIST THREADS   the names of LIST (one a line), opened by path;
- *   walk ROOT THREADS   the files under ROOT, each folder listed by the
- *                       thread that takes it, its names in byte order;
+ *   list LIST THREADS [AHEAD]  the names of LIST (one a line), opened by
+ *                       path;
+ *   walk ROOT THREADS [AHEAD]  the files under ROOT, each folder listed by
+ *                       the thread that takes it, its names in byte order;
+ *                       with AHEAD, each thread opens its next AHEAD files
+ *                       and asks for their first bytes at once
+ *                       (POSIX_FADV_WILLNEED) before it reads the first of
+ *                       them: reads in flight while the disk serves them,
+ *                       as the batch's ring keeps them;
  *   limit LIST THREADS  the machine's limit: the list's work without the
  *                       lines, one thread pinned to each CPU, timed from a
  *                       barrier; prints "FILES SECONDS".
@@ -38,13 +44,14 @@
 
 #include "window_sums.h"
 
-enum { kWindow = 32765, kClaim = 16, kOut = 1 << 16 };
+enum { kWindow = 32765, kClaim = 16, kOut = 1 << 16, kMostAhead = 256 };
 
 static const int kOpenFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 static char** names;
 static size_t name_count;
 static atomic_size_t next_name;
+static unsigned ahead = 1;  // files a thread opens before it reads one
 static pthread_mutex_t out_lock = PTHREAD_MUTEX_INITIALIZER;
 
 // A thread's lines, written whole to standard output as its buffer fills.
@@ -94,6 +101,16 @@ static uint64_t DoFile(int fd, const char* prefix, const char* name,
   return 1;
 }
 
+// Opens NAME in DIR (AT_FDCWD for a path) and, with reads ahead, asks the
+// kernel to read its first bytes now.
+static int OpenAhead(int dir, const char* name) {
+  int fd = openat(dir, name, kOpenFlags);
+  if (fd >= 0 && ahead > 1) {
+    posix_fadvise(fd, 0, kWindow, POSIX_FADV_WILLNEED);
+  }
+  return fd;
+}
+
 static void UnshareTable(void) {
   syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_UNSHARE);
 }
@@ -105,12 +122,19 @@ static void* ListThread(void* arg) {
       __attribute__((aligned(4096)));
   struct Out* out = malloc(sizeof *out);
   out->used = 0;
+  const size_t claim = ahead > kClaim ? ahead : kClaim;
+  int fds[kMostAhead];
   for (;;) {
-    size_t first = atomic_fetch_add(&next_name, kClaim);
+    size_t first = atomic_fetch_add(&next_name, claim);
     if (first >= name_count) break;
-    size_t last = first + kClaim < name_count ? first + kClaim : name_count;
-    for (size_t i = first; i < last; ++i) {
-      DoFile(open(names[i], kOpenFlags), NULL, names[i], window, out);
+    size_t last = first + claim < name_count ? first + claim : name_count;
+    for (size_t at = first; at < last; at += ahead) {
+      size_t end = at + ahead < last ? at + ahead : last;
+      for (size_t i = at; i < end; ++i)
+        fds[i - at] = OpenAhead(AT_FDCWD, names[i]);
+      for (size_t i = at; i < end; ++i) {
+        DoFile(fds[i - at], NULL, names[i], window, out);
+      }
     }
   }
   Flush(out);
@@ -218,17 +242,25 @@ static void* WalkThread(void* arg) {
         memcpy(entries[count++], e, size);
       }
       qsort(entries, count, sizeof *entries, ByName);
-      for (size_t i = 0; i < count; ++i) {
-        struct dirent* e = entries[i];
-        if (e->d_type == DT_DIR) {
-          char* sub = malloc(strlen(path) + strlen(e->d_name) + 2);
-          sprintf(sub, "%s/%s", path, e->d_name);
-          PushFolder(sub);
-        } else {
-          DoFile(openat(dirfd(dir), e->d_name, kOpenFlags), path, e->d_name,
-                 window, out);
+      int fds[kMostAhead];
+      for (size_t at = 0; at < count; at += ahead) {
+        size_t end = at + ahead < count ? at + ahead : count;
+        for (size_t i = at; i < end; ++i) {
+          if (entries[i]->d_type != DT_DIR) {
+            fds[i - at] = OpenAhead(dirfd(dir), entries[i]->d_name);
+          }
         }
-        free(e);
+        for (size_t i = at; i < end; ++i) {
+          struct dirent* e = entries[i];
+          if (e->d_type == DT_DIR) {
+            char* sub = malloc(strlen(path) + strlen(e->d_name) + 2);
+            sprintf(sub, "%s/%s", path, e->d_name);
+            PushFolder(sub);
+          } else {
+            DoFile(fds[i - at], path, e->d_name, window, out);
+          }
+          free(e);
+        }
       }
       free(entries);
       closedir(dir);
@@ -312,13 +344,15 @@ static int Extents(const char* path, uint64_t* first, uint64_t* end) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr,
-            "usage: fair_floor list|walk|limit ARG THREADS | "
-            "drop|resident|layout LIST\n");
+            "usage: fair_floor list|walk ARG THREADS [AHEAD] | "
+            "limit LIST THREADS | drop|resident|layout LIST\n");
     return 2;
   }
   const char* mode = argv[1];
   unsigned threads = argc > 3 ? (unsigned)atoi(argv[3]) : 1;
   if (threads == 0) threads = 1;
+  if (argc > 4) ahead = (unsigned)atoi(argv[4]);
+  if (ahead < 1 || ahead > kMostAhead) ahead = 1;
   if (strcmp(mode, "walk") == 0) {
     size_t length = strlen(argv[2]);
     while (length > 1 && argv[2][length - 1] == '/') argv[2][--length] = '\0';

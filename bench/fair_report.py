@@ -7,41 +7,90 @@ import pathlib
 import statistics
 import sys
 
+# What the fair run is held to: each cell against its best floor, warm 1 KB
+# at all CPUs against the machine's limit, and the rise from -j 8.
+LEAST_FLOOR_RATIO = 0.95
+LEAST_LIMIT_RATIO = {"list": 0.8, "-r": 0.75}
+
+
+def files_of(cell):
+    return 50000 if "1KB" in cell.split()[1] else 20000
+
+
+def spread(values):
+    v = sorted(values)
+    return f"{v[0]:.3f} | {statistics.median(v):.3f} | {v[-1]:.3f}"
+
 
 def fair_tables(raw):
     """The section's text from the rounds in RAW."""
     data = json.loads((raw / "cells.json").read_text())
     cpus = data["cpus"]
+    layout = data["layout"]
     out = [
         f"Seed {data['seed']}, {data['rounds']} paired rounds a cell, "
-        f"{cpus} CPUs. Ratio: the floor's seconds ÷ qfpsum's in the same "
-        "round (above 1: qfpsum faster); spread: lowest, median, highest.",
+        f"{cpus} CPUs. Ratio: the best floor's seconds ÷ qfpsum's in the same "
+        "round (above 1: qfpsum faster); spread: lowest, median, highest. "
+        "`floor`: the plain floor, one file at a time a thread; `floor "
+        "ahead`: each thread opens its next files and asks for their first "
+        "bytes before it reads one (about 128 files in flight in all). Trees "
+        "named with an `s` were written in a shuffled order.",
         "",
         "Layout on the disk (share of files that start where the one before "
         "ends, FIEMAP; files mapped): "
-        + ", ".join(f"{t} {v}" for t, v in data["layout"].items()) + ".",
+        + ", ".join(f"{t} {v}" for t, v in layout.items()) + ".",
         "",
-        "| cell | qfpsum files/s | floor files/s | ratio low | median | high "
-        "| resident | load at start → end |",
-        "|---|---:|---:|---:|---:|---:|---|---|",
+        "| cell | qfpsum files/s | best floor | its files/s | ratio low "
+        "| median | high | resident | load at start → end |",
+        "|---|---:|---|---:|---:|---:|---:|---|---|",
     ]
+    short = []
     for cell in data["cells"]:
-        files = 50000 if " 1KB " in cell["cell"] else 20000
-        q = files / statistics.median(cell["times"]["qfpsum"])
-        f = files / statistics.median(cell["times"]["floor"])
-        r = sorted(cell["ratios"])
+        files = files_of(cell["cell"])
+        times = cell["times"]
+        best = cell.get("best", "floor")
+        q = files / statistics.median(times["qfpsum"])
+        f = files / statistics.median(times[best])
         res = cell["residency"]
+        if statistics.median(cell["ratios"]) < LEAST_FLOOR_RATIO:
+            short.append(cell["cell"])
         out.append(
-            f"| {cell['cell']} | {q:,.0f} | {f:,.0f} | {r[0]:.3f} "
-            f"| {statistics.median(r):.3f} | {r[-1]:.3f} "
+            f"| {cell['cell']} | {q:,.0f} | {best} | {f:,.0f} "
+            f"| {spread(cell['ratios'])} "
             f"| {res[0]:.2f}–{res[1]:.2f} | {cell['load'][0]} → {cell['load'][1]} |")
+    out += ["", f"Cells below {LEAST_FLOOR_RATIO} of their best floor: "
+            + (", ".join(short) if short else "none") + "."]
+    scaled = [c for c in data["cells"]
+              if any(p.startswith("qfpsum -j ") for p in c["times"])]
+    if scaled:
+        out += ["", "The rise to all CPUs, warm: qfpsum's files/s at "
+                f"-j {cpus} ÷ at -j 8, paired rounds.", "",
+                "| cell | -j 8 files/s | ratio low | median | high |",
+                "|---|---:|---:|---:|---:|"]
+        for cell in scaled:
+            (other,) = [p for p in cell["times"] if p.startswith("qfpsum -j ")]
+            rises = [a / b for a, b in zip(cell["times"][other],
+                                           cell["times"]["qfpsum"])]
+            lower = files_of(cell["cell"]) / statistics.median(cell["times"][other])
+            out.append(f"| {cell['cell']} | {lower:,.0f} | {spread(rises)} |")
     limit = sorted(data["limit"])
+    median_limit = statistics.median(limit)
     out += [
         "",
         f"The machine's limit (warm 1 KB list, one pinned thread a CPU, timed "
-        f"from a barrier, no lines): median {statistics.median(limit):,.0f} "
-        f"files/s (lowest {limit[0]:,.0f}, highest {limit[-1]:,.0f}).",
+        f"from a barrier, no lines, no process start or end): median "
+        f"{median_limit:,.0f} files/s (lowest {limit[0]:,.0f}, highest "
+        f"{limit[-1]:,.0f}).",
     ]
+    for cell in data["cells"]:
+        name = cell["cell"]
+        kind = name.split()[-1]
+        if name.startswith(f"warm 1KB -j {cpus} "):
+            rate = files_of(name) / statistics.median(cell["times"]["qfpsum"])
+            out.append(
+                f"qfpsum {kind}, {name}, whole runs: {rate:,.0f} files/s, "
+                f"{rate / median_limit:.3f} of the limit (held to "
+                f"{LEAST_LIMIT_RATIO[kind]}).")
     return "\n".join(out)
 
 

@@ -56,6 +56,8 @@ case ${1:-} in
     mkdir -p "$data"
     python3 bench/make_tree.py "$data" 1KB 50 1000 1000
     python3 bench/make_tree.py "$data" 40KB 20 1000 40000
+    python3 bench/make_tree.py "$data" 1KBs 50 1000 1000 scattered
+    python3 bench/make_tree.py "$data" 40KBs 20 1000 40000 scattered
     sync
     python3 bench/fair.py "$raw" "$data" "${1:-7}" ${2:+"$2"}
     python3 bench/fair_report.py "$raw" >"$raw/fair.md"
