@@ -28,7 +28,8 @@ struct FinishedRead {
 /// Reads windows, each opened, sized, read and closed as ReadWindow does.
 class FileReader {
  public:
-  /// Called with each read that finishes.
+  /// Called with each read that finishes; must not throw, since a reader
+  /// may call it amid the completions it takes.
   using Finished = std::function<void(const FinishedRead&)>;
 
   /// The best reader the OS allows for one of `readers` that run at once:

@@ -73,6 +73,13 @@ constexpr std::size_t kBatchWindowBytes = std::size_t{4} << 20;
 constexpr std::size_t kLeastWindowBytes = std::size_t{512} << 10;
 constexpr std::size_t kMostWindowBytes = std::size_t{1} << 20;
 
+// Windows longer than this are read at once, not through the ring, while
+// the page cache serves the reads, whoever opened the file, and each is
+// handed on before the next is read: the window is summed while the core's
+// first cache still holds it, and taken again for the next file. Shorter
+// ones are read through the ring, many a call.
+constexpr std::size_t kRingReadBytes = 4096;
+
 // What a completion is for, in the low bits of its user data.
 enum Kind : std::uint64_t {
   kRead,   // a read of the entry's window
@@ -315,6 +322,13 @@ class UringReader final : public FileReader {
   }
 
   void Finish(const Finished& finished) override {
+    // Files that finish from here on are handed on at once (Done).
+    finishing_ = &finished;
+    handed_ = 0;
+    struct Finishing {
+      const Finished*& finishing;
+      ~Finishing() { finishing = nullptr; }
+    } finishing{finishing_};
     while (Busy()) {
       if (io_uring_sq_ready(&ring_) != 0) {
         const bool reads = reads_unsubmitted_ != 0;
@@ -325,30 +339,15 @@ class UringReader final : public FileReader {
         // disk may have served them all.
         if (reads) SetReadsWait(reads_in_ring_ > reads_unsubmitted_);
       }
-      if (!done_.empty()) break;
+      // Those that finished before, as Start began them.
+      for (const unsigned index : done_) HandOn(index);
+      done_.clear();
+      if (handed_ != 0) break;
       if (io_uring_sq_ready(&ring_) == 0) {
         Submit(true);
         Drain();
       }
     }
-    for (const unsigned index : done_) {
-      Entry& entry = entries_[index];
-      const std::uint8_t* window =
-          entry.window != nullptr ? entry.window->data() : nullptr;
-      finished({entry.tag, entry.read, std::span(window, entry.read.length)});
-      if (entry.window != nullptr) {
-        // Last in, first out: the window most likely still in cache.
-        spare_.push_back(entry.window);
-        entry.window = nullptr;
-        window_bytes_ -= entry.want;
-      }
-      free_.push_back(index);
-    }
-    if (counting_) {
-      shared_->disk_files.fetch_sub(static_cast<unsigned>(done_.size()),
-                                    std::memory_order_relaxed);
-    }
-    done_.clear();
     Count();
     while (waiting_head_ < waiting_.size() &&
            HasWindowRoom(entries_[waiting_[waiting_head_]].want)) {
@@ -478,18 +477,23 @@ class UringReader final : public FileReader {
   }
 
   // Reads the window of the entry `index`, sized, into a spare window: at
-  // once where its file was not opened by the ring and its window is
-  // cached, else through the ring.
+  // once where it is cached and its file was not opened by the ring or its
+  // window is longer than kRingReadBytes, else through the ring.
   void Read(unsigned index) {
     Entry& entry = entries_[index];
     entry.window = spare_.back();
     spare_.pop_back();
     window_bytes_ += entry.want;
-    if (!entry.in_ring && ReadCached(entry, index)) {
-      Done(index);
-    } else {
-      QueueRead(index);
+    if (!entry.in_ring || (!reads_wait_ && entry.want > kRingReadBytes)) {
+      if (ReadCached(entry, index)) {
+        Done(index);
+        return;
+      }
+      // A read the page cache could not serve: the next wait for the disk
+      // too, until the ring serves one as it is asked (Finish).
+      if (entry.in_ring) SetReadsWait(true);
     }
+    QueueRead(index);
   }
 
   // Takes the ring's open of the entry `index`: a descriptor, or a failure.
@@ -599,9 +603,35 @@ class UringReader final : public FileReader {
     entry.pin = -1;
   }
 
+  // Hands the finished entry `index` on, and frees it and its window.
+  void HandOn(unsigned index) {
+    Entry& entry = entries_[index];
+    const std::uint8_t* window =
+        entry.window != nullptr ? entry.window->data() : nullptr;
+    (*finishing_)(
+        {entry.tag, entry.read, std::span(window, entry.read.length)});
+    if (entry.window != nullptr) {
+      // Last in, first out: the window most likely still in cache.
+      spare_.push_back(entry.window);
+      entry.window = nullptr;
+      window_bytes_ -= entry.want;
+    }
+    free_.push_back(index);
+    if (counting_) {
+      shared_->disk_files.fetch_sub(1, std::memory_order_relaxed);
+    }
+    ++handed_;
+  }
+
+  // Finishes the entry `index`: handed on at once while Finish runs, else
+  // by the next Finish.
   void Done(unsigned index) {
     Unpin(entries_[index]);
-    done_.push_back(index);
+    if (finishing_ != nullptr) {
+      HandOn(index);
+    } else {
+      done_.push_back(index);
+    }
   }
 
   // Reads what the page cache holds of the window without waiting; true
@@ -781,7 +811,10 @@ class UringReader final : public FileReader {
   unsigned reads_in_ring_ = 0;        // reads asked of the ring, not complete
   unsigned reads_unsubmitted_ = 0;    // of those, the ones not yet submitted
   bool reads_wait_ = false;           // some submitted waited for the disk
-  bool counting_ = false;             // its files count among the group's
+  // While Finish runs, what it hands finished files to, and how many.
+  const Finished* finishing_ = nullptr;
+  unsigned handed_ = 0;
+  bool counting_ = false;  // its files count among the group's
   std::array<Pin, kPinnedFolders> pins_;
 };
 

@@ -2,8 +2,9 @@
 // through the ring, a file that shrinks between its size and its read, a
 // file replaced between its start and its open, what is no regular file,
 // files opened in their folders while the reader's chain moves on, many
-// files read into few windows, more files in flight while reads wait for
-// the disk, and the standard streams a worker's own table of files keeps.
+// files read into few windows and cached full ones into one, more files in
+// flight while reads wait for the disk, and the standard streams a worker's own
+// table of files keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <quickfp/fingerprint.h>
@@ -371,8 +372,11 @@ struct ManyOutcome {
   int most_in_flight = 0;
 };
 
+// With `as_worker`, files are started only while none has finished, as a
+// batch's worker starts them.
 ManyOutcome ReadAll(FileReader& reader,
-                    const std::vector<FileRequest>& requests) {
+                    const std::vector<FileRequest>& requests,
+                    bool as_worker = false) {
   const int files = static_cast<int>(requests.size());
   ManyOutcome outcome;
   outcome.finishes.resize(requests.size());
@@ -380,7 +384,9 @@ ManyOutcome ReadAll(FileReader& reader,
   int next = 0;
   int in_flight = 0;
   while (next < files || reader.Busy()) {
-    for (; next < files && reader.HasRoom(); ++next, ++in_flight) {
+    for (; next < files && reader.HasRoom() &&
+           !(as_worker && reader.HasFinished());
+         ++next, ++in_flight) {
       reader.Start(requests[next], static_cast<std::uint64_t>(next));
     }
     outcome.most_in_flight = std::max(outcome.most_in_flight, in_flight);
@@ -411,6 +417,21 @@ TEST_F(FileReaderTest, ReadsManyFullWindowsIntoFewerWindowsThanFiles) {
     EXPECT_LT(outcome.windows.size(),
               static_cast<std::size_t>(outcome.most_in_flight));
   }
+}
+
+TEST_F(FileReaderTest, HandsOnEachCachedFullWindowBeforeItReadsTheNext) {
+  // A worker's reader kept busy with cached files of a whole window each:
+  // each is handed on, and so summed, before the next is read, so that one
+  // window, still in the core's first cache, serves them all.
+  reader_ = FileReader::Create(15);
+  const MadeFiles made = MakeFiles(96);
+  const ManyOutcome outcome = ReadAll(*reader_, made.requests, true);
+  for (std::size_t i = 0; i < made.requests.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outcome.finishes[i], 1);
+    EXPECT_EQ(outcome.fingerprints[i], Fingerprint(made.contents[i]));
+  }
+  EXPECT_EQ(outcome.windows.size(), 1u);
 }
 
 TEST_F(FileReaderTest, KeepsMoreFilesInFlightWhileTheirReadsWaitForTheDisk) {
