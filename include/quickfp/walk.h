@@ -75,9 +75,9 @@ class TreeWalk {
   using FailureHandler = std::function<void(NativeStringView, std::error_code)>;
 
   /// Threads that list folders ahead of a walk that feeds a batch of `jobs`
-  /// threads in all, taken from them: one for each six, at most three, and
-  /// none below six, where the walk's own thread lists faster than the
-  /// files are done; always fewer than `jobs`.
+  /// threads in all, taken from them: one for each eight, at most three,
+  /// and none below eight, where the walk's own thread lists faster than
+  /// the files are done; always fewer than `jobs`.
   static unsigned HelpersFor(unsigned jobs);
 
   /// A walk of the directory `root`; its files are named `root`, the

@@ -46,10 +46,12 @@ constexpr std::size_t kNamesAhead = 16384;
 // Directories of the way down, from the deepest, whose subfolders helpers
 // list: a walk a million deep costs no more than a shallow one.
 constexpr std::size_t kSearchedLevels = 64;
-// Workers a helper keeps at work, beside the walk's own thread, and the
-// most helpers: a thread lists 1.1 to 1.4 million names a second, and with
-// all CPUs at work the files take 2 to 2.3 million.
-constexpr unsigned kJobsPerHelper = 6;
+// Jobs for each helper, and the most helpers. The walk's own thread lists
+// what no helper took; each helper is a job the files do not have. Measured
+// on 15 CPUs, warm: -r is 5-10 % faster with no helper from 4 to 10 jobs,
+// and 4 % faster with one than with two at 15; with nothing cached (the
+// folders too), one helper makes -j 8 7 % faster than none.
+constexpr unsigned kJobsPerHelper = 8;
 constexpr unsigned kMostHelpers = 3;
 // Descriptors the walk's threads may hold together: where all threads share
 // one table, the readers leave 64 to the rest of the process (its standard

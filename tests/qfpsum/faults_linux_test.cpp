@@ -566,16 +566,15 @@ TEST_F(QfpsumThreadTest, AWorkerThatCannotStartAfterOthersDidEndsTheRun) {
   for (const int processes : {2, 3}) ExpectNoThread(processes, "");
 }
 
-// At -j 12 the walk has two helpers, which start after the caller, its 8
-// workers and the walk's own thread: without them the walk lists alone.
+// At -j 12 the walk has a helper, which starts after the caller and its 10
+// workers: without it the walk lists alone.
 TEST_F(QfpsumThreadTest, AWalkWhoseHelpersCannotStartListsAlone) {
   const int own = OwnThreads();
   struct Case {
     int processes;
     bool whole;  // the run's lines, else the message of no thread
   };
-  for (const Case& c :
-       {Case{9, false}, Case{10, true}, Case{11, true}, Case{12, true}}) {
+  for (const Case& c : {Case{10, false}, Case{11, true}, Case{12, true}}) {
     const RunResult result =
         Limited({"-j", "12", "-r", Tree()}, c.processes + own);
     SCOPED_TRACE(std::to_string(c.processes) +

@@ -245,10 +245,10 @@ TEST(TreeWalk, TakesItsHelpersFromTheJobsAndLeavesTheCallersToTheBatch) {
     unsigned jobs;
     unsigned helpers;
   };
-  // None below six jobs, one for each six, at most three.
+  // None below eight jobs, one for each eight, at most three.
   for (const Case c :
-       {Case{1, 0}, Case{2, 0}, Case{5, 0}, Case{6, 1}, Case{11, 1},
-        Case{12, 2}, Case{15, 2}, Case{18, 3}, Case{kMostJobs, 3}}) {
+       {Case{1, 0}, Case{2, 0}, Case{7, 0}, Case{8, 1}, Case{15, 1},
+        Case{16, 2}, Case{23, 2}, Case{24, 3}, Case{kMostJobs, 3}}) {
     SCOPED_TRACE(c.jobs);
     EXPECT_EQ(TreeWalk::HelpersFor(c.jobs), c.helpers);
   }
