@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The fair benchmark of many files in one run: qfpsum against floors that
 do the same work and print the same lines (bench/fair_floor.c), in paired
-rounds, and the machine's limit beside. Cells: warm and cold, 1 KB and
+rounds, the machine's limit beside. Cells: warm and cold, 1 KB and
 40 KB, all CPUs and one thread, a list and -r; the cold ones on a tree
 written in the order of its names (contiguous on the disk) and on one
 written in a shuffled order (scattered). Each round runs every program of a
@@ -10,9 +10,11 @@ plain one, and in cold cells the one with reads ahead (about 128 files in
 flight in all, as the batch keeps while reads wait); its best floor is the
 one of the lowest median, and the ratio of a round is that floor's time
 over qfpsum's in that round (above 1: qfpsum faster). The warm all-CPU
-cells also run qfpsum at -j 8, for its rise to all CPUs. Before each warm
-round the tree's pages are checked in the cache, after each eviction
-checked out of it; the load and the trees' layout on the disk are recorded.
+cells also run qfpsum at -j 8, for its rise to all CPUs, and the warm 1 KB
+all-CPU ones the machine's limit (its own time, from its barrier), paired
+with qfpsum in each round too. Before each warm round the tree's pages are
+checked in the cache, after each eviction checked out of it; the load and
+the trees' layout on the disk are recorded.
 Writes RAW/rounds.tsv and RAW/cells.json.
 Usage: fair.py RAW DATA ROUNDS [SEED] [--cells=warm,cold]"""
 import json
@@ -65,20 +67,17 @@ def programs(tree, jobs, walk, temp, cpus):
                               str(max(8, AHEAD_FILES // jobs))]
     elif jobs == cpus and cpus > SCALED_FROM:
         out[f"qfpsum -j {SCALED_FROM}"] = qfpsum(SCALED_FROM)
+    if temp == "warm" and tree == "1KB" and jobs == cpus:
+        out["limit"] = [FLOOR, "limit", "1KB.txt", str(cpus)]
     return out
 
 
-def machine_limit(data, rounds, cpus):
-    """The pinned loop over the warm 1 KB list, all CPUs, in files/s: the
-    machine's limit, measured beside the warm cells."""
-    timed([FLOOR, "list", "1KB.txt", str(cpus)], data)  # the cache warmed
-    limit = []
-    for _ in range(max(3, rounds)):
-        if float(tool("resident", "1KB.txt", cwd=data)) < 0.99:
-            timed([FLOOR, "list", "1KB.txt", str(cpus)], data)
-        files, seconds, _ = tool("limit", "1KB.txt", str(cpus), cwd=data).split()
-        limit.append(int(files) / float(seconds))
-    return limit
+def run_once(program, argv, cwd):
+    """Seconds of one run of `program`: the limit's own, from its barrier
+    to its end; any other's, the whole process."""
+    if program == "limit":
+        return float(tool(*argv[1:], cwd=cwd).split()[1])
+    return timed(argv, cwd)
 
 
 def main():
@@ -98,10 +97,7 @@ def main():
     lines = ["cell\tround\tprogram\tseconds\tload"]
     layout = {t: tool("layout", f"{t}.txt", cwd=data)
               for t in ("1KB", "40KB", "1KBs", "40KBs")}
-    limit = []
     for temp in temps:
-        if temp == "cold" and not limit:
-            limit = machine_limit(data, rounds, cpus)
         # The scattered trees are named with an "s".
         for tree in ("1KB", "40KB") + (("1KBs", "40KBs") if temp == "cold" else ()):
             for jobs in (cpus, 1):
@@ -121,7 +117,7 @@ def main():
                                 residency.append(float(tool("resident", f"{tree}.txt", cwd=data)))
                             else:
                                 residency.append(float(tool("resident", f"{tree}.txt", cwd=data)))
-                            seconds = timed(argvs[p], data)
+                            seconds = run_once(p, argvs[p], data)
                             times[p].append(seconds)
                             lines.append(f"{name}\t{r}\t{p}\t{seconds:.6f}\t{load()}")
                     floors = [p for p in times if p.startswith("floor")]
@@ -132,12 +128,10 @@ def main():
                                   "residency": [min(residency), max(residency)],
                                   "load": [load_start, load()]})
                     print(name, " ".join(f"{x:.3f}" for x in sorted(ratios)), flush=True)
-    if not limit:
-        limit = machine_limit(data, rounds, cpus)
     (raw / "rounds.tsv").write_text("\n".join(lines) + "\n")
     (raw / "cells.json").write_text(json.dumps({
         "seed": seed, "rounds": rounds, "cpus": cpus, "layout": layout,
-        "limit": limit, "cells": cells}, indent=1))
+        "cells": cells}, indent=1))
 
 
 if __name__ == "__main__":

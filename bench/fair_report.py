@@ -73,24 +73,27 @@ def fair_tables(raw):
                                            cell["times"]["qfpsum"])]
             lower = files_of(cell["cell"]) / statistics.median(cell["times"][other])
             out.append(f"| {cell['cell']} | {lower:,.0f} | {spread(rises)} |")
-    limit = sorted(data["limit"])
-    median_limit = statistics.median(limit)
-    out += [
-        "",
-        f"The machine's limit (warm 1 KB list, one pinned thread a CPU, timed "
-        f"from a barrier, no lines, no process start or end): median "
-        f"{median_limit:,.0f} files/s (lowest {limit[0]:,.0f}, highest "
-        f"{limit[-1]:,.0f}).",
-    ]
-    for cell in data["cells"]:
-        name = cell["cell"]
-        kind = name.split()[-1]
-        if name.startswith(f"warm 1KB -j {cpus} "):
-            rate = files_of(name) / statistics.median(cell["times"]["qfpsum"])
-            out.append(
-                f"qfpsum {kind}, {name}, whole runs: {rate:,.0f} files/s, "
-                f"{rate / median_limit:.3f} of the limit (held to "
-                f"{LEAST_LIMIT_RATIO[kind]}).")
+    paired = [c for c in data["cells"] if "limit" in c["times"]]
+    if paired:
+        limit = [50000 / t for c in paired for t in c["times"]["limit"]]
+        out += [
+            "",
+            f"The machine's limit (warm 1 KB list, one pinned thread a CPU, "
+            f"timed from a barrier, no lines, no process start or end), run in "
+            f"every round of these cells: median {statistics.median(limit):,.0f} "
+            f"files/s (lowest {min(limit):,.0f}, highest {max(limit):,.0f}). "
+            "qfpsum's files/s (whole runs) ÷ the limit's, paired rounds:",
+            "",
+            "| cell | qfpsum files/s | held to | ratio low | median | high |",
+            "|---|---:|---:|---:|---:|---:|",
+        ]
+        for cell in paired:
+            times = cell["times"]
+            kind = cell["cell"].split()[-1]
+            rate = files_of(cell["cell"]) / statistics.median(times["qfpsum"])
+            shares = [lim / q for lim, q in zip(times["limit"], times["qfpsum"])]
+            out.append(f"| {cell['cell']} | {rate:,.0f} "
+                       f"| {LEAST_LIMIT_RATIO[kind]} | {spread(shares)} |")
     return "\n".join(out)
 
 
