@@ -1,8 +1,14 @@
 // qfpsum without each Linux feature it uses where the kernel has it: the
-// same lines, status 0 and nothing on standard error, whichever is missing.
+// same lines, status 0 and nothing on standard error, whichever is missing;
+// and a cold run that asks the page cache at once for few of its files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,8 +66,9 @@ TEST_F(KernelFeaturesTest, EachMissingFeatureLeavesTheLinesAsTheyAre) {
       {"io_uring_register", "EINVAL", "4"},      // no probe of its reads
       {"io_uring_enter", "EAGAIN:when=1", "4"},  // a submission refused
       {"preadv2", "EOPNOTSUPP", "4"},            // no RWF_NOWAIT
-      {"close_range", "ENOSYS", "4"},            // one table of open files
-      {"sched_getaffinity", "EPERM", ""},        // one job
+      {"preadv2", "EAGAIN", "4"},  // the page cache never serves one at once
+      {"close_range", "ENOSYS", "4"},      // one table of open files
+      {"sched_getaffinity", "EPERM", ""},  // one job
   };
   for (const Missing& missing : cases) {
     SCOPED_TRACE(std::string(missing.call) + " " + missing.error);
@@ -70,6 +77,54 @@ TEST_F(KernelFeaturesTest, EachMissingFeatureLeavesTheLinesAsTheyAre) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
   }
+}
+
+// Puts the file at `path` out of the page cache; false where the cache
+// still holds its pages after (tmpfs keeps every page).
+bool Dropped(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ,
+                     MAP_SHARED, fd, 0);
+  bool dropped = false;
+  if (map != MAP_FAILED) {
+    unsigned char first = 1;
+    dropped = ::mincore(map, 1, &first) == 0 && (first & 1) == 0;
+    ::munmap(map, static_cast<std::size_t>(size));
+  }
+  ::close(fd);
+  return dropped;
+}
+
+TEST_F(KernelFeaturesTest, AColdRunAsksThePageCacheAtOnceForFewFiles) {
+  // A window of more than a page is read at once while the page cache
+  // serves the reads; the first that it cannot serve sends the reads after
+  // it to the ring, with no failed call for each of 64 cold files.
+  constexpr int kFiles = 64;
+  for (int i = 0; i < kFiles; ++i) {
+    File("cold/" + std::to_string(i), std::string(40000, char('a' + i % 26)));
+  }
+  const RunResult warm = Qfpsum({"-j", "1", "-r", (dir_ / "cold").string()});
+  ASSERT_EQ(warm.status, 0) << warm.err;
+  for (int i = 0; i < kFiles; ++i) {
+    if (!Dropped(dir_ / "cold" / std::to_string(i))) {
+      GTEST_SKIP() << "the page cache keeps these files";
+    }
+  }
+  const RunResult cold =
+      Traced({"-f", "-o", (dir_ / "calls").string(), "-e", "trace=preadv2"},
+             {"-j", "1", "-r", (dir_ / "cold").string()});
+  EXPECT_EQ(cold.out, warm.out);
+  EXPECT_EQ(cold.status, 0) << cold.err;
+  std::ifstream calls(dir_ / "calls");
+  int waited = 0;
+  for (std::string line; std::getline(calls, line);) {
+    waited += line.find("EAGAIN") != std::string::npos;
+  }
+  EXPECT_LT(waited, kFiles / 4);
 }
 
 }  // namespace
