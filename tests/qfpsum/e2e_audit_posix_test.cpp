@@ -196,7 +196,7 @@ TEST_F(AuditE2eTest, AFileThereButUnreadableIsAFailureOfItsNameNotMissing) {
   File("d/b", std::string(2200, 'b'));
   ASSERT_EQ(::chmod((dir_ / "d/b").c_str(), 0), 0);
   RunOptions unprivileged;
-  unprivileged.uid = 65534;  // where the test runs as root
+  unprivileged.uid = testing_support::kNobody;  // where the test runs as root
   const RunResult audit = Qfpsum({"-r", "--audit=list", "d"}, unprivileged);
   EXPECT_EQ(audit.out, "");
   EXPECT_EQ(audit.err,

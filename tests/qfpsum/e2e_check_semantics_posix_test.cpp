@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 
-constexpr uid_t kNobody = 65534;
+using testing_support::kNobody;
 
 // `text` with every `from` replaced by `to`.
 std::string Replaced(std::string text, const std::string& from,

@@ -33,7 +33,7 @@ using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using testing_support::SysfsAttribute;
 
-constexpr uid_t kNobody = 65534;
+using testing_support::kNobody;
 
 // What quickfp -md5 prints for `path`: its two lines on one, as qfpsum
 // prints them before the name; empty when quickfp fails.

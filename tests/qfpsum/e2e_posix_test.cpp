@@ -24,7 +24,7 @@ using testing_support::RunQuickfp;
 using testing_support::RunResult;
 using testing_support::StdoutTo;
 
-constexpr uid_t kNobody = 65534;
+using testing_support::kNobody;
 
 // What qfpsum prints before the name: quickfp's two lines on one.
 std::string QuickfpStart(const fs::path& path) {

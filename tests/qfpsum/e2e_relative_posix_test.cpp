@@ -199,7 +199,7 @@ TEST_F(RelativeE2eTest, AFolderThatCannotBeEnteredEndsTheRunFirst) {
       {"", "qfpsum: cannot change to '': No such file or directory\n"},
   };
   RunOptions unprivileged;
-  unprivileged.uid = 65534;  // where the test runs as root
+  unprivileged.uid = testing_support::kNobody;  // where the test runs as root
   for (const Case& c : cases) {
     // Before any mode opens a name: the first case in each.
     for (const std::string& mode : {"-r", "-c", "--audit=list"}) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using testing_support::RunOptions;
 using testing_support::RunResult;
 
-constexpr uid_t kNobody = 65534;
+using testing_support::kNobody;
 
 class UpdateE2eTest : public testing_support::ToolTest {
  protected:

@@ -36,7 +36,7 @@ using testing_support::ToolPath;
 using testing_support::ToolTest;
 using testing_support::TracedToolTest;
 
-constexpr uid_t kNobody = 65534;
+using testing_support::kNobody;
 
 TEST_F(ToolTest, OtherCommandLinesAreSilent) {
   const std::string file = File("a.bin", "0123456789");

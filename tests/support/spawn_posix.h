@@ -28,6 +28,10 @@ inline constexpr int kTimedOut = -2;
 std::chrono::milliseconds DefaultDeadline();
 
 /// How to run the child.
+/// The user "nobody", whom a run as root takes to be refused what others
+/// are refused.
+inline constexpr uid_t kNobody = 65534;
+
 struct RunOptions {
   StdoutTo stdout_to = StdoutTo::kPipe;
   uid_t uid = static_cast<uid_t>(-1);  ///< run as this user when root
