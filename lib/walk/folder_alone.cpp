@@ -1,8 +1,6 @@
 // One folder of a walk listed alone, by the code and the rules of the walk.
 #include <quickfp/walk.h>
 
-#include <filesystem>
-
 #include "folder_chain.h"
 #include "folder_listing.h"
 
@@ -10,13 +8,8 @@ namespace quickfp {
 
 namespace {
 
-constexpr NativeChar kSeparator = std::filesystem::path::preferred_separator;
-// As many as a walk's own thread holds: the way down from `base` may be
-// deeper than any path the system takes.
-constexpr std::size_t kHeldFolders = 16;
-
 void AppendComponent(NativeString& path, NativeStringView name) {
-  if (!EndsInSeparator(path)) path.push_back(kSeparator);
+  EndWithSeparator(path);
   path.append(name);
 }
 
@@ -27,7 +20,9 @@ ListedFolder ListFolder(const FolderOfWalk& folder, const WalkRules* rules) {
   FolderToList to_list;
   to_list.path = folder.base.empty() ? folder.root : folder.base;
   to_list.root = is_root;
-  FolderChain chain(kHeldFolders);
+  // As many as a walk's own thread holds: the way down from `base` may be
+  // deeper than any path the system takes.
+  FolderChain chain(kWalkHeldFolders);
   ListedFolder listed;
   if (!folder.names.empty()) {
     // The folders above it, each opened in the one before it, never
@@ -47,10 +42,7 @@ ListedFolder ListFolder(const FolderOfWalk& folder, const WalkRules* rules) {
     to_list.name = folder.names.back();
     to_list.number = folder.number;
   }
-  WalkPlace place;
-  place.rules = rules;
-  place.root_length =
-      folder.root.size() + (EndsInSeparator(folder.root) ? 0 : 1);
+  WalkPlace place = WalkPlace::Of(folder.root, rules);
   place.root_device = folder.root_device;
   FolderListing listing;
   NativeString scratch;

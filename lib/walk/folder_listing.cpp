@@ -35,6 +35,17 @@ bool EndsInSeparator(NativeStringView name) {
          (name.back() == kSeparator || name.back() == NativeChar('/'));
 }
 
+void EndWithSeparator(NativeString& path) {
+  if (!EndsInSeparator(path)) path.push_back(kSeparator);
+}
+
+WalkPlace WalkPlace::Of(NativeStringView root, const WalkRules* rules) {
+  WalkPlace place;
+  place.rules = rules;
+  place.root_length = root.size() + (EndsInSeparator(root) ? 0 : 1);
+  return place;
+}
+
 void ListFolder(FolderChain& chain, const FolderToList& folder,
                 const WalkPlace& place, FolderListing& listing,
                 NativeString& scratch) {
@@ -65,7 +76,7 @@ void ListFolder(FolderChain& chain, const FolderToList& folder,
       ((rules->excluded != nullptr && !rules->excluded->empty()) ||
        (rules->own_files != nullptr && !rules->own_files->empty()));
   scratch.assign(folder.path);
-  if (!EndsInSeparator(scratch)) scratch.push_back(kSeparator);
+  EndWithSeparator(scratch);
   const std::size_t name_at = scratch.size();
   std::string bytes;
   listing.order.reserve(entries.Size());

@@ -21,7 +21,13 @@ struct WalkPlace {
   const WalkRules* rules = nullptr;  ///< none when null
   std::size_t root_length = 0;       ///< of a name: the root and a separator
   std::uint64_t root_device = 0;     ///< for -x
+
+  /// The place of a walk of `root` with `rules`, before its root is listed.
+  static WalkPlace Of(NativeStringView root, const WalkRules* rules);
 };
+
+/// Folders a walk's own thread holds open: the deeper ones of its way down.
+inline constexpr std::size_t kWalkHeldFolders = 16;
 
 /// A folder to list: the root or a link followed (opened by its path), or
 /// a folder by its name in `parent`, which must then be `number` where that
@@ -73,6 +79,9 @@ bool LoopsBack(const FolderId& entered, const Range& way_down, IdOf id_of) {
 
 /// True when `name` ends in a separator.
 bool EndsInSeparator(NativeStringView name);
+
+/// Ends `path` in the platform's separator, unless it ends in one.
+void EndWithSeparator(NativeString& path);
 
 }  // namespace quickfp
 

@@ -29,7 +29,6 @@
 #include "tree_walk.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <type_traits>
 
 #include "file_table.h"
@@ -37,8 +36,6 @@
 namespace quickfp {
 
 namespace {
-
-constexpr NativeChar kSeparator = std::filesystem::path::preferred_separator;
 
 // Folders listed or being listed ahead of the walk, and their entries.
 constexpr std::size_t kFoldersAhead = 64;
@@ -79,10 +76,9 @@ TreeWalk::Impl::Impl(NativeStringView root, FailureHandler failed,
     : failed_(std::move(failed)), path_(root) {
   // The way down grows by moving, never copying, the Ahead helpers fill.
   static_assert(std::is_nothrow_move_constructible_v<Directory>);
-  static_assert(kHeldFolders + kMostHelpers * kHelperHeldFolders <=
+  static_assert(kWalkHeldFolders + kMostHelpers * kHelperHeldFolders <=
                 kWalkDescriptors);
-  place_.rules = rules;
-  place_.root_length = path_.size() + (EndsInSeparator(path_) ? 0 : 1);
+  place_ = WalkPlace::Of(path_, rules);
   FolderListing listing;
   ListFolder(folders_, {FolderRef(), {}, 0, path_, true}, place_, listing,
              scratch_);
@@ -139,7 +135,7 @@ void TreeWalk::Impl::Enter(FolderListing& listing) {
                    {}};
   {
     const std::lock_guard lock(mutex_);
-    if (!EndsInSeparator(path_)) path_.push_back(kSeparator);
+    EndWithSeparator(path_);
     listed.prefix_length = path_.size();
     stack_.push_back(std::move(listed));
   }

@@ -35,9 +35,8 @@ class TreeWalk::Impl {
   [[nodiscard]] std::size_t Helpers() const { return helpers_.size(); }
 
  private:
-  // Descriptors the walk's own thread holds: the deeper folders of its way
-  // down; and each helper, which moves among the next few folders.
-  static constexpr std::size_t kHeldFolders = 16;
+  // Descriptors each helper holds, which moves among the next few folders
+  // (the walk's own thread holds kWalkHeldFolders).
   static constexpr std::size_t kHelperHeldFolders = 4;
 
   // A subfolder a helper took to list ahead of the walk.
@@ -73,7 +72,7 @@ class TreeWalk::Impl {
   FailureHandler failed_;
   WalkPlace place_;
   NativeString scratch_;
-  FolderChain folders_{kHeldFolders};
+  FolderChain folders_{kWalkHeldFolders};
 
   // The way down: the emitting thread changes these only under mutex_, and
   // helpers read them only under it.
