@@ -526,8 +526,8 @@ TEST_F(WalkTest, WalkMessagesComeAfterTheLinesBeforeThemAtEveryJobs) {
   options.working_directory = dir_;
   options.program = "/bin/sh";
   options.wrapped = false;
-  if (::geteuid() == 0)
-    options.uid = testing_support::kNobody;  // which the folder keeps out
+  // Another user, whom the folder keeps out.
+  if (::geteuid() == 0) options.uid = testing_support::kNobody;
   for (const char* jobs : {"-j1", "-j2", "-j8"}) {
     SCOPED_TRACE(jobs);
     const RunResult result =

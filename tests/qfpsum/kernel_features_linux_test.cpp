@@ -103,13 +103,13 @@ TEST_F(KernelFeaturesTest, AColdRunAsksThePageCacheAtOnceForFewFiles) {
   // A window of more than a page is read at once while the page cache
   // serves the reads; the first that it cannot serve sends the reads after
   // it to the ring, with no failed call for each of 64 cold files.
-  constexpr int kFiles = 64;
-  for (int i = 0; i < kFiles; ++i) {
+  constexpr int files = 64;
+  for (int i = 0; i < files; ++i) {
     File("cold/" + std::to_string(i), std::string(40000, char('a' + i % 26)));
   }
   const RunResult warm = Qfpsum({"-j", "1", "-r", (dir_ / "cold").string()});
   ASSERT_EQ(warm.status, 0) << warm.err;
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 0; i < files; ++i) {
     if (!Dropped(dir_ / "cold" / std::to_string(i))) {
       GTEST_SKIP() << "the page cache keeps these files";
     }
@@ -124,7 +124,7 @@ TEST_F(KernelFeaturesTest, AColdRunAsksThePageCacheAtOnceForFewFiles) {
   for (std::string line; std::getline(calls, line);) {
     waited += line.find("EAGAIN") != std::string::npos;
   }
-  EXPECT_LT(waited, kFiles / 4);
+  EXPECT_LT(waited, files / 4);
 }
 
 }  // namespace
